@@ -1,0 +1,134 @@
+// The imaging layer: raster buffers and the imaging operations that the planner and the control
+// library call, under the names they call them by. One shared library per process, so both
+// libraries see one set of identifiers.
+//
+// Identifiers are 32-bit integers, never reused within a process: a freed or unknown id names
+// nothing, and an operation handed such an id (or 0) reports it on the standard error stream and
+// does nothing. 0x10000000 (M_DEFAULT) is the default value: the default graphics context, the
+// default display, the default system number.
+//
+// Buffers are 3 bands × 8 bits (band 0 red, 1 green, 2 blue), stored band by band, rows top-down.
+// Colour values: a value below 256 is a grey level for all three bands; a packed colour carries
+// the flag 0x40 in the top byte and red in the lowest byte (0x40BBGGRR).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "linea.h"
+
+#if defined(_WIN32)
+#define IMAGING_API __declspec(dllexport)
+#else
+#define IMAGING_API __attribute__((visibility("default")))
+#endif
+
+using MIL_ID = int32_t;
+using MIL_INT = int32_t;
+
+constexpr MIL_ID M_DEFAULT = 0x10000000;
+constexpr MIL_ID M_NULL = 0;
+
+// Inquiry codes, attributes, formats and operation codes used by the callers.
+constexpr MIL_INT M_SIZE_X = 1002;
+constexpr MIL_INT M_SIZE_Y = 1003;
+constexpr MIL_INT M_SIZE_BAND = 1005;
+constexpr MIL_INT M_ATRIB_MAPA = 52;    // processable and displayable image
+constexpr MIL_INT M_ATRIB_CAMARA = 44;  // grab target
+constexpr MIL_INT M_FORMATO_TIFF = 2;
+constexpr MIL_INT M_FORMATO_BMP = 4;
+constexpr MIL_INT M_MIN_ARITH = 22;  // map value where the mask is 0, 255 where it is 255
+constexpr MIL_INT M_TIPO_EXTREMO = 0x10000;
+constexpr MIL_INT M_MINIMO = 2;
+
+// ---- Application, system, display -------------------------------------------------------------
+IMAGING_API MIL_ID MappAlloc(MIL_INT modo, MIL_ID* app);  // modo: M_DEFAULT
+IMAGING_API void MappFree(MIL_ID app);
+// driver: the driver entry named by the caller ("milvga.dll" display-only, "milmet.dll" frame grabber)
+IMAGING_API MIL_ID MsysAlloc(const char* driver, MIL_INT numero, MIL_INT flags, MIL_ID* sys);
+IMAGING_API void MsysFree(MIL_ID sys);
+IMAGING_API MIL_ID MdispAlloc(MIL_ID sys, MIL_INT numero, const char* formato, MIL_INT modo, MIL_ID* disp);
+IMAGING_API void MdispFree(MIL_ID disp);
+// Display of a buffer in a host window (built with the map view; kept as seams until then).
+IMAGING_API void MdispSelectWindow(MIL_ID disp, MIL_ID buf, void* ventana);
+IMAGING_API void MdispControl(MIL_ID disp, MIL_INT control, double valor);
+
+// ---- Buffers ------------------------------------------------------------------------------------
+// A colour buffer of `bandas` (3) × `ancho` × `alto` pixels of `bits` (8), zero-filled.
+IMAGING_API MIL_ID MbufAllocColor(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, MIL_INT bits,
+                                  MIL_INT atributo, MIL_ID* buf);
+// A child: the region (x, y, ancho, alto) of a parent (clipped to it), sharing its pixels, with
+// coordinates relative to the region and drawing clipped to it. Freed before or with its parent.
+IMAGING_API MIL_ID MbufChild2d(MIL_ID padre, MIL_INT x, MIL_INT y, MIL_INT ancho, MIL_INT alto, MIL_ID* hijo);
+IMAGING_API void MbufFree(MIL_ID buf);  // a parent's children go with it
+IMAGING_API void MbufClear(MIL_ID buf, double color);
+IMAGING_API void MbufCopy(MIL_ID origen, MIL_ID destino);  // the common top-left region
+IMAGING_API MIL_INT MbufInquire(MIL_ID buf, MIL_INT que, MIL_INT* valor);  // M_SIZE_X, M_SIZE_Y, M_SIZE_BAND
+// Size of an image file without loading it (M_SIZE_X, M_SIZE_Y); 0 when it cannot be read.
+IMAGING_API MIL_INT MbufDiskInquire(const char* fichero, MIL_INT que, MIL_INT* valor);
+IMAGING_API void MbufLoad(const char* fichero, MIL_ID buf);  // into the common top-left region
+// Writes the buffer: M_FORMATO_BMP (24-bit Windows bitmap) or M_FORMATO_TIFF.
+IMAGING_API void MbufExport(const char* fichero, MIL_INT formato, MIL_ID buf);
+// One pixel's three bands; for tests and tools (out of range: nothing read or written).
+IMAGING_API void MbufGetPixel(MIL_ID buf, MIL_INT x, MIL_INT y, uint8_t rgb[3]);
+IMAGING_API void MbufPutPixel(MIL_ID buf, MIL_INT x, MIL_INT y, const uint8_t rgb[3]);
+
+// ---- Graphics (default context M_DEFAULT, or one of MgraAlloc) --------------------------------------
+IMAGING_API MIL_ID MgraAlloc(MIL_ID sys, MIL_ID* ctx);
+IMAGING_API void MgraFree(MIL_ID ctx);
+IMAGING_API void MgraColor(MIL_ID ctx, double color);
+IMAGING_API void MgraLine(MIL_ID ctx, MIL_ID buf, MIL_INT x1, MIL_INT y1, MIL_INT x2, MIL_INT y2);
+IMAGING_API void MgraRect(MIL_ID ctx, MIL_ID buf, MIL_INT x1, MIL_INT y1, MIL_INT x2, MIL_INT y2);
+IMAGING_API void MgraDot(MIL_ID ctx, MIL_ID buf, MIL_INT x, MIL_INT y);
+// Circle outline (angles 0 to 360 degrees; other angles draw that part of the outline).
+IMAGING_API void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT ry, double inicio,
+                         double fin);
+// Filled disc: the pixels with dx² + dy² <= R² (R = rx; 0 to 360 degrees).
+IMAGING_API void MgraArcFill(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT ry,
+                             double inicio, double fin);
+// 4-connected seed fill of the seed's colour region. A seed outside the buffer, or already of the
+// current colour, fills nothing.
+IMAGING_API void MgraFill(MIL_ID ctx, MIL_ID buf, MIL_INT x, MIL_INT y);
+
+// ---- Image processing ------------------------------------------------------------------------------
+IMAGING_API MIL_ID MimAllocResult(MIL_ID sys, MIL_INT entradas, MIL_INT tipo, MIL_ID* res);
+IMAGING_API void MimFree(MIL_ID res);
+// Smallest value of the buffer; on a colour buffer each pixel counts as its largest band, so the
+// minimum is 0 exactly when a black pixel is present.
+IMAGING_API void MimFindExtreme(MIL_ID buf, MIL_ID res, MIL_INT tipo);
+IMAGING_API void MimGetResult(MIL_ID res, MIL_INT tipo, int32_t* valor);
+// Operation 22 per pixel and band: destino = origen1 where origen2 is 0, 255 where origen2 is 255
+// (generally max(origen1, origen2)). The sources come as 64-bit reals, as callers pass them.
+IMAGING_API void MimArith(double origen1, double origen2, MIL_ID destino, MIL_INT operacion);
+
+// ---- Direct access (C++ surface of this layer, for hot paths and the planner's canvas) -----------
+namespace imaging {
+
+// A view of a buffer's pixels: band b of pixel (x, y) is banda[b][y * paso + x]. A child's view
+// points into its parent. Valid until the buffer (or its parent) is freed.
+struct Vista {
+  int32_t ancho = 0, alto = 0, paso = 0;
+  uint8_t* banda[3] = {nullptr, nullptr, nullptr};
+};
+// False (and a message) when the id names no buffer.
+IMAGING_API bool VistaDe(MIL_ID buf, Vista* vista);
+
+// An 8-bit RGB picture in memory, rows top-down, 3 bytes a pixel (r, g, b).
+struct Imagen {
+  int32_t ancho = 0, alto = 0;
+  std::string rgb;  // ancho * alto * 3 bytes
+};
+// 24-bit Windows bitmap: parse and write in memory (no disk), and the file wrappers. Parsing
+// refuses anything that is not a well-formed uncompressed 24-bit bitmap and says why in `error`.
+IMAGING_API bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error);
+IMAGING_API std::string EscribirBmp(const Imagen& imagen);
+IMAGING_API bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error);
+IMAGING_API bool GuardarBmp(const std::string& fichero, const Imagen& imagen);
+// PNG (for pictures meant for people) and TIFF (recordings) writers.
+IMAGING_API bool GuardarPng(const std::string& fichero, const Imagen& imagen);
+IMAGING_API bool GuardarTiff(const std::string& fichero, const Imagen& imagen);
+
+// Count of live objects (buffers, results, contexts, ...); for leak tests.
+IMAGING_API int32_t ObjetosVivos();
+
+}  // namespace imaging

@@ -1,0 +1,165 @@
+// Planner internals shared by the method files: the per-thread module state, the debug window
+// with its canvas and timer, the event pump, the message box, the random generator and the
+// building blocks that both roadmap builders use.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging.h"
+#include "trazea.h"
+
+namespace trazea {
+
+// Packed canvas colours, 0x00BBGGRR.
+constexpr int32_t kAzul = 0xFF0000;
+constexpr int32_t kVerde = 0x00FF00;
+constexpr int32_t kRojo = 0x0000FF;
+constexpr int32_t kMagenta = 0xFF00FF;
+constexpr int32_t kNegro = 0;
+
+// ---- Canvas ------------------------------------------------------------------------------------
+// The picture `mapa`: the map image as a raster of packed colours with a user coordinate system.
+// One user unit is one image pixel; user (x, y) names pixel (nearest(x), nearest(y)), halves to
+// even. Lines follow imaging::Linea.
+class Lienzo {
+ public:
+  // Loads a 24-bit bitmap as the picture; the canvas takes its size. Fault 53 when the file does
+  // not exist, 481 when it is not a readable bitmap; the old picture then stays.
+  void CargarImagen(const std::string& fichero);
+  // Coordinate system (0, 0)-(ancho, alto); kept for the record, one unit stays one pixel.
+  void FijarEscala(double ancho, double alto);
+
+  int32_t Ancho() const { return ancho_; }
+  int32_t Alto() const { return alto_; }
+
+  // Packed colour under user (x, y); -1 outside the picture.
+  int32_t LeerPunto(double x, double y) const;
+  void PintarPunto(double x, double y, int32_t color);
+  void Linea(double x1, double y1, double x2, double y2, int32_t color);
+  // Outline of radius r in `color`; filled with the fill colour first when the fill style is
+  // solid (0).
+  void Circulo(double x, double y, double r, int32_t color);
+  // Arc of radius r from angle `inicio` to `fin` in radians, increasing angle in the pixel frame
+  // (0 along +x, pi/2 along +y), wrapping through 2 pi.
+  void Arco(double x, double y, double r, int32_t color, double inicio, double fin);
+
+  int estiloRelleno = 1;  // 0 solid, 1 transparent
+  int32_t colorRelleno = 0;
+
+  const std::vector<int32_t>& Pixeles() const { return pixeles_; }
+  // Bumped on every change; the window repaints only when it moved.
+  uint64_t Version() const { return version_; }
+  bool GuardarPng(const std::string& fichero) const;
+
+ private:
+  int32_t ancho_ = 0, alto_ = 0;
+  double escalaAncho_ = 0.0, escalaAlto_ = 0.0;
+  std::vector<int32_t> pixeles_;
+  uint64_t version_ = 0;
+};
+
+// ---- Timer ---------------------------------------------------------------------------------------
+// Ticks at most once per pump once `intervalo` milliseconds have passed since it was enabled (or
+// since its last tick); an interval of 0 or less never ticks. Its tick sets `final` of the object
+// that armed it.
+struct Temporizador {
+  int32_t intervalo = 0;
+  bool habilitado = false;
+  int64_t inicio = 0;  // clock reading at enabling or at the last tick
+  Velmor* objetivo = nullptr;
+  void Habilitar(Velmor* obj, int32_t ms);
+  void Deshabilitar();
+};
+
+// ---- Debug window ---------------------------------------------------------------------------------
+enum class EstadoVentana { Normal = 0, Minimizada = 1 };
+
+struct VentanaDepuracion {
+  Lienzo mapa;
+  Temporizador temporizador;
+  bool visible = false;
+  EstadoVentana estado = EstadoVentana::Normal;
+  int32_t anchoTwips = 5565, altoTwips = 4260;
+  const std::string titulo = "Debug Window";
+
+  void Mostrar();  // shown without blocking
+  void Ocultar();
+  void FijarEstado(EstadoVentana e);
+  void FijarTamano(int32_t anchoTw, int32_t altoTw);
+  // Puts the canvas on the screen when the window is shown and a display exists; costs a branch
+  // otherwise.
+  void Refrescar();
+};
+
+// ---- Module state (one copy per thread) ---------------------------------------------------------
+struct EstadoModulo {
+  MIL_ID AplicacionMIL = 0;
+  MIL_ID SistemaMIL = 0;
+  MIL_ID BufferMapa = 0;
+  MIL_ID BufferTrabajo = 0;
+  std::unique_ptr<VentanaDepuracion> buffer;  // created on first use, never closed
+  Arreglo2D<double> TablaSplines{0, 1000, 0, 1};  // spline sample store, kept between calls
+  int planificando = 0;                             // depth of RoadMap / RoadMap2 / backtracking
+};
+EstadoModulo& Estado();
+VentanaDepuracion& Ventana();  // creates the debug window on first use
+
+// Loads the map into the canvas, then into a new buffer pair (CargarMapa); the pair it replaces
+// is freed. Faults 53/481 before the imaging layer is asked for anything.
+void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys);
+void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys);
+
+// ---- Event pump, messages, clock ----------------------------------------------------------------
+// Processes the host's pending events: the timer's tick, the shown window, the host's hook.
+void BombearEventos();
+// A message box: the installed handler or the standard error stream; never blocks.
+void MostrarMensaje(const std::string& texto);
+int64_t AhoraMs();
+
+// Marks a long planning call for its whole run; a second one entered from inside the pump on the
+// same thread ends at once with fault 5, before it touches anything.
+class GuardiaPlanificacion {
+ public:
+  GuardiaPlanificacion();
+  ~GuardiaPlanificacion();
+  GuardiaPlanificacion(const GuardiaPlanificacion&) = delete;
+  GuardiaPlanificacion& operator=(const GuardiaPlanificacion&) = delete;
+};
+
+// ---- Random generator ----------------------------------------------------------------------------
+// Uniform reals in [0, 1) with 32 bits. Seeded once per builder call from the clock (or from the
+// host's fixed seed); a re-seed point stirs the clock into the running state without restarting
+// the sequence, and changes nothing under a fixed seed.
+class Aleatorio {
+ public:
+  void Sembrar();    // start of a builder call
+  void Resembrar();  // the later re-seed points
+  float Siguiente();
+
+ private:
+  uint64_t estado_ = 0x853c49e6748fea9bULL;
+};
+Aleatorio& Generador();
+
+// ---- Builder blocks shared by RoadMap and RoadMap2 ---------------------------------------------------
+// The local lists, rows 0 to CapacidadListas() - 1, columns 0 to 2; fault 9 outside.
+struct ListasConstructor {
+  Arreglo2D<int16_t> Candidatos;
+  Arreglo2D<int16_t> Aristas;
+  int32_t e = 0;  // edges made in this call (next row of Aristas)
+  ListasConstructor();
+};
+
+struct ParametrosMuestreo {
+  double ample = 0, alt = 0;  // sampling area, map pixels
+  const Zona* zona = nullptr;
+};
+// Draws a free point with the paint rule (whole map or zone); fault 5 when the region has no
+// pixel that the rule accepts.
+void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y);
+
+}  // namespace trazea

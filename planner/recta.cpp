@@ -1,0 +1,1 @@
+#include "interno.h"

@@ -1,0 +1,202 @@
+// Trazea: the path planner for a disc-shaped robot on a map image.
+//
+// One class, Velmor. On a map image (24-bit Windows bitmap; black pixels are obstacles) it builds a
+// probabilistic roadmap (RoadMap, RoadMap2 with boundary nodes from Geom), searches it depth first
+// for the shortest of the routes it enumerates (backtracking, altrepath, elmescurt), cuts the
+// route's corners (smooth), draws the turns with a fixed turning radius (RadiGir) and fits a
+// uniform cubic B-spline through it (Splines). The segment test Recta answers whether the robot
+// can travel a straight segment. Everything is in map pixels: x to the right, y downward, origin at
+// the image's top-left corner; lengths in world units become pixels through the scale Escala
+// (pixels per world unit).
+//
+// Methods take their parameters by reference, as the published interface passes them. A run-time
+// fault ends a method with a Falla carrying the number and text the host receives; whatever the
+// method wrote before stays written.
+//
+// All objects on one thread share the module state (image buffers, debug window, spline store);
+// the long methods yield to the host through the event pump, where a host hook may set `final`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#if defined(_WIN32)
+#define TRAZEA_API __declspec(dllexport)
+#else
+#define TRAZEA_API __attribute__((visibility("default")))
+#endif
+
+namespace trazea {
+
+// ---- Faults --------------------------------------------------------------------------------------
+// 5 invalid procedure call or argument, 6 overflow (also an invalid floating-point result),
+// 9 subscript out of range, 11 division by zero, 13 type mismatch, 53 file not found,
+// 481 invalid picture.
+class TRAZEA_API Falla : public std::runtime_error {
+ public:
+  Falla(int32_t numero, const std::string& texto);
+  int32_t numero() const { return numero_; }
+
+ private:
+  int32_t numero_;
+};
+// Throws the fault with its standard text, or with `texto` when given.
+[[noreturn]] TRAZEA_API void LanzarFalla(int32_t numero, const std::string& texto = {});
+TRAZEA_API std::string TextoFalla(int32_t numero);
+
+// Nearest 16-bit / 32-bit integer, halves to even; fault 6 when out of range or not a number.
+TRAZEA_API int16_t AEntero16(double v);
+TRAZEA_API int32_t AEntero32(double v);
+// 16-bit sum and increment with fault 6 on overflow.
+TRAZEA_API int16_t Sumar16(int32_t a, int32_t b);
+
+// ---- Arrays with explicit bounds ------------------------------------------------------------------
+// A two-dimensional array with inclusive lower and upper bounds per dimension, first index fastest
+// in memory. An access outside the bounds (or to an array never dimensioned) is fault 9.
+template <class T>
+class Arreglo2D {
+ public:
+  Arreglo2D() = default;
+  Arreglo2D(int32_t inf0, int32_t sup0, int32_t inf1, int32_t sup1) { Dimensionar(inf0, sup0, inf1, sup1); }
+
+  // Zero-filled; an upper bound below its lower bound gives an empty dimension.
+  void Dimensionar(int32_t inf0, int32_t sup0, int32_t inf1, int32_t sup1) {
+    inf_[0] = inf0;
+    sup_[0] = sup0;
+    inf_[1] = inf1;
+    sup_[1] = sup1;
+    dimensionado_ = true;
+    datos_.assign(static_cast<size_t>(Extension(0)) * static_cast<size_t>(Extension(1)), T{});
+  }
+  bool Dimensionado() const { return dimensionado_; }
+  int32_t Inferior(int d) const { return inf_[d]; }
+  int32_t Superior(int d) const { return sup_[d]; }
+  int32_t Extension(int d) const { return sup_[d] >= inf_[d] ? sup_[d] - inf_[d] + 1 : 0; }
+
+  T& operator()(int64_t i, int64_t j) { return datos_[Indice(i, j)]; }
+  const T& operator()(int64_t i, int64_t j) const { return datos_[Indice(i, j)]; }
+
+  // Raw storage, first index fastest (for hosts that hand the array on).
+  const std::vector<T>& Datos() const { return datos_; }
+
+ private:
+  size_t Indice(int64_t i, int64_t j) const {
+    if (!dimensionado_ || i < inf_[0] || i > sup_[0] || j < inf_[1] || j > sup_[1]) LanzarFalla(9);
+    return static_cast<size_t>(i - inf_[0]) + static_cast<size_t>(j - inf_[1]) * static_cast<size_t>(Extension(0));
+  }
+  int32_t inf_[2] = {0, 0};
+  int32_t sup_[2] = {-1, -1};
+  bool dimensionado_ = false;
+  std::vector<T> datos_;
+};
+
+// ---- Records ----------------------------------------------------------------------------------------
+// Matrix of 16-bit integers with three counters; what the counters mean is set by the method
+// that fills the record.
+struct Matriu {
+  Arreglo2D<int16_t> mat;
+  int16_t n1 = 0;
+  int16_t n2 = 0;
+  int16_t n3 = 0;
+};
+
+// High-density sampling zone, map pixels.
+struct Zona {
+  double TopCornerX = 0.0;
+  double TopCornerY = 0.0;
+  double BottomCornerX = 0.0;
+  double BottonCornerY = 0.0;
+  bool UsarZona = false;
+  int16_t Densidad = 0;  // percent of the samples that fall in the zone
+};
+
+// The variant where the held type shows to the host: empty, 16/32-bit integer, single, double,
+// boolean or text.
+using Variante = std::variant<std::monostate, int16_t, int32_t, float, double, bool, std::string>;
+// Numeric value of a variant; fault 13 for text that is no number, 0 for empty.
+TRAZEA_API double ValorNumerico(const Variante& v);
+
+// ---- The planner class ---------------------------------------------------------------------------
+class TRAZEA_API Velmor {
+ public:
+  Velmor();
+
+  // Host storage; no method reads or writes them.
+  Variante P1x;
+  Variante P1y;
+  Variante P2x;
+  int16_t P2y = 0;
+  // Stop flag of the route search: cleared at its start, set by the route recorder, the timer's
+  // tick and the host (through the pump's hook while a long method yields).
+  bool final = false;
+
+  // Probabilistic roadmap on the map file: start and goal are nodes 1 and 2, nodes 3 to vmax
+  // are sampled, each joined to up to kvehins + 1 earlier nodes by clear segments.
+  void RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, double& Escala,
+               int16_t& ample7, int16_t& alt7, float& rad7, int16_t& vmax, int16_t& dismax7, int16_t& dismin,
+               int16_t& kvehins, int16_t& conmax, double& PuntoPartidaX, double& PuntoPartidaY,
+               double& PuntoDestinoX, double& puntoDestinoY, int32_t& App, int32_t& Sys, bool& replanif,
+               Zona& ZonaAltaDensidad, bool& Visualizar);
+
+  // Two-phase roadmap: optional boundary nodes (Geom), then all nodes placed, then each node
+  // connected in turn to any other node.
+  void RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, double& Escala,
+                double& ample7, double& alt7, double& rad7, double& vmax, double& dismax7, double& dismin,
+                double& kvehins, double& conmax, double& PuntoPartidaX, double& PuntoPartidaY,
+                double& PuntoDestinoX, double& puntoDestinoY, int32_t& App, int32_t& Sys, bool& replanif,
+                double& paso, bool& AdicionNodos, Zona& ZonaAltaDensidad, bool& Visualizar);
+
+  // Can a disc of radius radi_minim (world units) travel from A to B (map pixels) without
+  // covering an obstacle pixel? talla_obst becomes true when it cannot. replan, iraux and jraux
+  // have no effect.
+  void Recta(double& axr, double& ayr, double& bxr, double& byr, double& radi_minim, bool& talla_obst,
+             bool& replan, double& iraux, double& jraux, double& Escala);
+
+  // Depth-first route search from node sx to node gx; 1 when row 2 of cami holds a route.
+  int16_t backtracking(int32_t& gx, int32_t& sx, Matriu& cami, Matriu& arbre, Matriu& distan, Matriu& Nod,
+                       Variante& Minlong, double& LimCamgener, int32_t& LimIteraciones, int32_t& LimTemporal);
+  // Records the route in the working row; keeps it in row 2 when strictly shorter than Longmin.
+  void altrepath(Matriu& cami2, Matriu& distan2, Variante& Longmin, bool& fin, int16_t& CaminosGenerados,
+                 double& LimCamgener, Variante& temp);
+  // Draws the best route (row 2) and sets n3 = 2, n2 = its node count; returns 0.
+  int16_t elmescurt(Matriu& Nodes, Matriu& cami3);
+
+  // Corner cutting on row n3 of cami4, then the buffers are released (DesalocatarMIL).
+  void smooth(Matriu& cami4, Matriu& nodes4, Matriu& resultado, double& reso, double& rad);
+  // Boundary nodes along a grid of step paso; Vgcont is one past the last row written.
+  void Geom(Matriu& Vg, int32_t& Vgcont, double& ample, double& alt, double& rad, double& paso);
+  // Draws the route's corners as arcs of radius 20 pixels.
+  void RadiGir(Matriu& Camino, Matriu& Nodos);
+  // Uniform cubic B-spline through row 2's route: MatrizSplines becomes (0 To 1000, 0 To 1)
+  // samples in map pixels; returns the index of the last valid sample (11 per segment, minus 1).
+  int16_t Splines(Matriu& path10, Matriu& v10, Arreglo2D<double>& MatrizSplines);
+
+  // Frees the two image buffers of the last map load.
+  void DesalocatarMIL();
+};
+
+// ---- Host settings (C++ surface, off the published interface) ----------------------------------
+// Called at every yield of a long method, after the timer's tick; a host sets `final` here.
+TRAZEA_API void InstalarGanchoEventos(std::function<void()> gancho);
+// Receives the texts of the message boxes; the default writes them to the standard error stream.
+TRAZEA_API void InstalarManejadorMensajes(std::function<void(const std::string& texto)> manejador);
+// Milliseconds of a monotonic clock, read by the timer; null restores the steady clock.
+TRAZEA_API void InstalarReloj(std::function<int64_t()> milisegundos);
+// Fixes the seed of the roadmap builders' random generator (same seed and inputs, same roadmap);
+// QuitarSemilla returns to seeding from the clock.
+TRAZEA_API void FijarSemilla(uint64_t semilla);
+TRAZEA_API void QuitarSemilla();
+// Rows of the builders' local lists (Candidatos, Aristas); default 1001.
+TRAZEA_API void FijarCapacidadListas(int32_t filas);
+TRAZEA_API int32_t CapacidadListas();
+// Whether the debug window may appear on a screen when a method asks to show it (default yes,
+// when a display exists). The canvas is drawn either way.
+TRAZEA_API void PermitirPantalla(bool permitir);
+// Writes the debug window's canvas (the map and everything drawn on it) as a PNG file.
+TRAZEA_API bool GuardarLienzoPng(const std::string& fichero);
+
+}  // namespace trazea
