@@ -1,1 +1,89 @@
+// Grid geometry: nodes next to obstacle boundaries, found on a coarse grid over the canvas.
+#include "geom.h"
+
+#include <cmath>
+#include <limits>
+
 #include "interno.h"
+
+namespace trazea {
+
+namespace {
+
+class Barrido {
+ public:
+  Barrido(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont) : mapa_(mapa), Vg_(Vg), Vgcont_(Vgcont) {}
+
+  // One grid point. Both tests read the canvas afresh: a set-back point painted red earlier in
+  // the scan may be the very pixel read here, and red counts as free.
+  // (lx, ly) is the set-back point on entering free space, (ox, oy) on entering an obstacle.
+  void Punto(double x, double y, double lx, double ly, double ox, double oy) {
+    if (mapa_.LeerPunto(x, y) != kNegro && obstaculo_) {
+      obstaculo_ = false;
+      mapa_.PintarPunto(lx, ly, kRojo);
+      Anadir(lx, ly);
+    }
+    if (mapa_.LeerPunto(x, y) == kNegro && !obstaculo_) {
+      mapa_.PintarPunto(ox, oy, kRojo);
+      obstaculo_ = true;
+      Anadir(ox, oy);
+    }
+  }
+
+ private:
+  void Anadir(double x, double y) {
+    Vg_.mat(Vgcont_, 0) = AEntero16(x);
+    Vg_.mat(Vgcont_, 1) = AEntero16(y);
+    Vg_.mat(Vgcont_, 2) = 0;
+    if (Vgcont_ == std::numeric_limits<int32_t>::max()) LanzarFalla(6);
+    ++Vgcont_;
+  }
+
+  Lienzo& mapa_;
+  Matriu& Vg_;
+  int32_t& Vgcont_;
+  // Starts true and is never reset: the first free point of the scan always gives a node, and a
+  // line inherits the state in which the previous one ended.
+  bool obstaculo_ = true;
+};
+
+}  // namespace
+
+void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, double ample, double alt,
+                    double rad, double paso) {
+  Vgcont = fila;
+  // A zero step would never leave the first point; NaN compares false like a negative step.
+  if (!(paso > 0.0)) return;
+  // An infinite extent or step has no last grid point.
+  if (std::isinf(paso) || std::isinf(ample) || std::isinf(alt)) LanzarFalla(6);
+
+  Barrido barrido(mapa, Vg, Vgcont);
+  // Grid points are whole multiples of the step, never running sums, so rounding cannot drift
+  // the grid and a step too small to change a sum cannot stall it.
+  for (int64_t k = 0;; ++k) {
+    const double x = (5.0 * static_cast<double>(k)) * paso;
+    if (!(x <= ample)) break;
+    for (int64_t j = 0;; ++j) {
+      const double y = static_cast<double>(j) * paso;
+      if (!(y <= alt)) break;
+      barrido.Punto(x, y, x, y + paso + rad, x, y - paso - rad);
+    }
+  }
+  for (int64_t k = 0;; ++k) {
+    const double y = (5.0 * static_cast<double>(k)) * paso;
+    if (!(y <= alt)) break;
+    for (int64_t j = 0;; ++j) {
+      const double x = static_cast<double>(j) * paso;
+      if (!(x <= ample)) break;
+      barrido.Punto(x, y, x + paso + rad, y, x - paso - rad, y);
+    }
+  }
+}
+
+// `rad` is added to the set-back as given, in canvas units: the two-phase builder hands over its
+// robot radius unscaled.
+void Velmor::Geom(Matriu& Vg, int32_t& Vgcont, double& ample, double& alt, double& rad, double& paso) {
+  EscanearBordes(Ventana().mapa, Vg, Vgcont, 1, ample, alt, rad, paso);
+}
+
+}  // namespace trazea
