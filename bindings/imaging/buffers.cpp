@@ -1,1 +1,346 @@
+// The registry of identifiers, application and system objects, and the buffers.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
 #include "imaging.h"
+#include "registro.h"
+
+namespace imaging::interno {
+
+namespace {
+
+struct Registro {
+  std::mutex cerrojo;
+  std::unordered_map<MIL_ID, Objeto> objetos;
+  int64_t siguiente = 1;  // ids are handed out once and never again
+};
+
+Registro& R() {
+  static Registro* r = new Registro;  // never destroyed: callers may still free at process exit
+  return *r;
+}
+
+// Larger buffers than this are refused rather than attempted.
+constexpr int64_t kLadoMaximo = 65536;
+constexpr int64_t kBytesMaximos = int64_t{1} << 31;
+
+const char* NombreTipo(Tipo t) {
+  switch (t) {
+    case Tipo::Aplicacion:
+      return "application";
+    case Tipo::Sistema:
+      return "system";
+    case Tipo::Pantalla:
+      return "display";
+    case Tipo::Buffer:
+      return "buffer";
+    case Tipo::Grafico:
+      return "graphics context";
+    case Tipo::Resultado:
+      return "result";
+  }
+  return "object";
+}
+
+// Frees a buffer and, first, its children. The lock is held.
+void LiberarBuffer(MIL_ID id) {
+  auto& objetos = R().objetos;
+  auto it = objetos.find(id);
+  if (it == objetos.end()) return;
+  const std::vector<MIL_ID> hijos = it->second.hijos;
+  for (MIL_ID h : hijos) LiberarBuffer(h);
+  it = objetos.find(id);
+  const MIL_ID padre = it->second.padre;
+  objetos.erase(it);
+  if (padre != M_NULL) {
+    auto p = objetos.find(padre);
+    if (p != objetos.end()) std::erase(p->second.hijos, id);
+  }
+}
+
+MIL_ID Devolver(MIL_ID id, MIL_ID* salida) {
+  if (salida != nullptr) *salida = id;
+  return id;
+}
+
+}  // namespace
+
+std::mutex& Cerrojo() {
+  return R().cerrojo;
+}
+
+void Avisar(const char* operacion, const std::string& texto) {
+  const std::string linea = std::string("imaging: ") + operacion + ": " + texto + "\n";
+  std::fputs(linea.c_str(), stderr);
+}
+
+MIL_ID Registrar(Objeto objeto, const char* operacion) {
+  Registro& r = R();
+  if (r.siguiente == M_DEFAULT) ++r.siguiente;
+  if (r.siguiente > INT32_MAX) {
+    Avisar(operacion, "no identifiers left");
+    return M_NULL;
+  }
+  const MIL_ID id = static_cast<MIL_ID>(r.siguiente++);
+  r.objetos.emplace(id, std::move(objeto));
+  return id;
+}
+
+Objeto* Buscar(MIL_ID id, Tipo tipo, const char* operacion) {
+  auto& objetos = R().objetos;
+  auto it = objetos.find(id);
+  if (it == objetos.end() || it->second.tipo != tipo) {
+    Avisar(operacion, "id " + std::to_string(id) + " names no " + NombreTipo(tipo));
+    return nullptr;
+  }
+  return &it->second;
+}
+
+void Borrar(MIL_ID id) {
+  R().objetos.erase(id);
+}
+
+bool SistemaValido(MIL_ID sys, const char* operacion) {
+  return sys == M_DEFAULT || Buscar(sys, Tipo::Sistema, operacion) != nullptr;
+}
+
+Vista VistaDeObjeto(const Objeto& buf) {
+  Vista v;
+  v.ancho = buf.ancho;
+  v.alto = buf.alto;
+  v.paso = buf.pixeles->ancho;
+  const size_t plano = static_cast<size_t>(buf.pixeles->ancho) * static_cast<size_t>(buf.pixeles->alto);
+  const size_t origen =
+      static_cast<size_t>(buf.y0) * static_cast<size_t>(v.paso) + static_cast<size_t>(buf.x0);
+  for (size_t b = 0; b < 3; ++b) v.banda[b] = buf.pixeles->datos.data() + b * plano + origen;
+  return v;
+}
+
+bool Solapan(const Objeto& a, const Objeto& b) {
+  return a.pixeles == b.pixeles;
+}
+
+Color ColorDe(double valor) {
+  Color c;
+  if (!(valor > 0.0)) return c;  // negative and not-a-number: black
+  const double v = std::min(std::round(valor), 4294967295.0);
+  const uint32_t u = static_cast<uint32_t>(v);
+  if (u < 256) {
+    c.banda[0] = c.banda[1] = c.banda[2] = static_cast<uint8_t>(u);
+  } else {
+    c.banda[0] = static_cast<uint8_t>(u & 0xFF);
+    c.banda[1] = static_cast<uint8_t>((u >> 8) & 0xFF);
+    c.banda[2] = static_cast<uint8_t>((u >> 16) & 0xFF);
+  }
+  return c;
+}
+
+Imagen ImagenDeVista(const Vista& v) {
+  Imagen img;
+  img.ancho = v.ancho;
+  img.alto = v.alto;
+  img.rgb.resize(static_cast<size_t>(v.ancho) * static_cast<size_t>(v.alto) * 3);
+  size_t i = 0;
+  for (int32_t y = 0; y < v.alto; ++y) {
+    const size_t fila = static_cast<size_t>(y) * static_cast<size_t>(v.paso);
+    for (int32_t x = 0; x < v.ancho; ++x)
+      for (int b = 0; b < 3; ++b) img.rgb[i++] = static_cast<char>(v.banda[b][fila + static_cast<size_t>(x)]);
+  }
+  return img;
+}
+
+void VolcarImagen(const Imagen& img, const Vista& v) {
+  const int32_t ancho = std::min(img.ancho, v.ancho), alto = std::min(img.alto, v.alto);
+  for (int32_t y = 0; y < alto; ++y) {
+    const size_t fila = static_cast<size_t>(y) * static_cast<size_t>(v.paso);
+    const size_t origen = static_cast<size_t>(y) * static_cast<size_t>(img.ancho) * 3;
+    for (int32_t x = 0; x < ancho; ++x)
+      for (size_t b = 0; b < 3; ++b)
+        v.banda[b][fila + static_cast<size_t>(x)] =
+            static_cast<uint8_t>(img.rgb[origen + static_cast<size_t>(x) * 3 + b]);
+  }
+}
+
+}  // namespace imaging::interno
+
+using namespace imaging::interno;
+using imaging::Imagen;
+using imaging::Vista;
+
+// ---- Application and system ---------------------------------------------------------------------
+
+MIL_ID MappAlloc(MIL_INT /*modo*/, MIL_ID* app) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  Objeto o;
+  o.tipo = Tipo::Aplicacion;
+  return Devolver(Registrar(std::move(o), "MappAlloc"), app);
+}
+
+void MappFree(MIL_ID app) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  if (Buscar(app, Tipo::Aplicacion, "MappFree") != nullptr) Borrar(app);
+}
+
+// Any driver name is accepted: there is one kind of system here, whatever the host asked for.
+MIL_ID MsysAlloc(const char* /*driver*/, MIL_INT /*numero*/, MIL_INT /*flags*/, MIL_ID* sys) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  Objeto o;
+  o.tipo = Tipo::Sistema;
+  return Devolver(Registrar(std::move(o), "MsysAlloc"), sys);
+}
+
+// Buffers allocated on a system outlive it; their owners free them.
+void MsysFree(MIL_ID sys) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  if (Buscar(sys, Tipo::Sistema, "MsysFree") != nullptr) Borrar(sys);
+}
+
+// ---- Buffers ---------------------------------------------------------------------------------------
+
+MIL_ID MbufAllocColor(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, MIL_INT bits,
+                      MIL_INT /*atributo*/, MIL_ID* buf) {
+  constexpr const char* kOp = "MbufAllocColor";
+  std::lock_guard<std::mutex> l(Cerrojo());
+  if (!SistemaValido(sys, kOp)) return Devolver(M_NULL, buf);
+  if (bandas != 3 || bits != 8) {
+    Avisar(kOp, "only 3 bands of 8 bits are supported (asked " + std::to_string(bandas) + " x " +
+                    std::to_string(bits) + ")");
+    return Devolver(M_NULL, buf);
+  }
+  if (ancho <= 0 || alto <= 0 || ancho > kLadoMaximo || alto > kLadoMaximo ||
+      int64_t{ancho} * alto * 3 > kBytesMaximos) {
+    Avisar(kOp, "size " + std::to_string(ancho) + " x " + std::to_string(alto) + " refused");
+    return Devolver(M_NULL, buf);
+  }
+  Objeto o;
+  o.tipo = Tipo::Buffer;
+  try {
+    o.pixeles = std::make_shared<Pixeles>();
+    o.pixeles->ancho = ancho;
+    o.pixeles->alto = alto;
+    o.pixeles->datos.assign(static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 3, 0);
+  } catch (const std::bad_alloc&) {
+    Avisar(kOp, "out of memory");
+    return Devolver(M_NULL, buf);
+  }
+  o.ancho = ancho;
+  o.alto = alto;
+  return Devolver(Registrar(std::move(o), kOp), buf);
+}
+
+MIL_ID MbufChild2d(MIL_ID padre, MIL_INT x, MIL_INT y, MIL_INT ancho, MIL_INT alto, MIL_ID* hijo) {
+  constexpr const char* kOp = "MbufChild2d";
+  std::lock_guard<std::mutex> l(Cerrojo());
+  Objeto* p = Buscar(padre, Tipo::Buffer, kOp);
+  if (p == nullptr) return Devolver(M_NULL, hijo);
+  // The region clipped to the parent, in 64 bits so that no sum overflows.
+  const int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
+  const int64_t x2 = std::min<int64_t>(int64_t{x} + ancho, p->ancho);
+  const int64_t y2 = std::min<int64_t>(int64_t{y} + alto, p->alto);
+  if (x2 <= x1 || y2 <= y1) {
+    Avisar(kOp, "region lies outside buffer " + std::to_string(padre));
+    return Devolver(M_NULL, hijo);
+  }
+  Objeto o;
+  o.tipo = Tipo::Buffer;
+  o.pixeles = p->pixeles;
+  o.x0 = p->x0 + static_cast<int32_t>(x1);
+  o.y0 = p->y0 + static_cast<int32_t>(y1);
+  o.ancho = static_cast<int32_t>(x2 - x1);
+  o.alto = static_cast<int32_t>(y2 - y1);
+  o.padre = padre;
+  const MIL_ID id = Registrar(std::move(o), kOp);
+  if (id != M_NULL) p->hijos.push_back(id);  // p stays valid: the map's nodes do not move
+  return Devolver(id, hijo);
+}
+
+void MbufFree(MIL_ID buf) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  if (Buscar(buf, Tipo::Buffer, "MbufFree") != nullptr) LiberarBuffer(buf);
+}
+
+void MbufClear(MIL_ID buf, double color) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufClear");
+  if (o == nullptr) return;
+  const Vista v = VistaDeObjeto(*o);
+  const Color c = ColorDe(color);
+  for (int b = 0; b < 3; ++b)
+    for (int32_t y = 0; y < v.alto; ++y)
+      std::memset(v.banda[b] + static_cast<size_t>(y) * static_cast<size_t>(v.paso), c.banda[b],
+                  static_cast<size_t>(v.ancho));
+}
+
+void MbufCopy(MIL_ID origen, MIL_ID destino) {
+  constexpr const char* kOp = "MbufCopy";
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const Objeto* o = Buscar(origen, Tipo::Buffer, kOp);
+  const Objeto* d = Buscar(destino, Tipo::Buffer, kOp);
+  if (o == nullptr || d == nullptr) return;
+  const Vista vo = VistaDeObjeto(*o), vd = VistaDeObjeto(*d);
+  const Imagen img = ImagenDeVista(vo);  // through a copy: the two may be regions of one parent
+  VolcarImagen(img, vd);
+}
+
+MIL_INT MbufInquire(MIL_ID buf, MIL_INT que, MIL_INT* valor) {
+  constexpr const char* kOp = "MbufInquire";
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const Objeto* o = Buscar(buf, Tipo::Buffer, kOp);
+  if (o == nullptr) return 0;
+  MIL_INT v = 0;
+  switch (que) {
+    case M_SIZE_X:
+      v = o->ancho;
+      break;
+    case M_SIZE_Y:
+      v = o->alto;
+      break;
+    case M_SIZE_BAND:
+      v = 3;
+      break;
+    default:
+      Avisar(kOp, "unknown inquiry " + std::to_string(que));
+      return 0;
+  }
+  if (valor != nullptr) *valor = v;
+  return v;
+}
+
+void MbufGetPixel(MIL_ID buf, MIL_INT x, MIL_INT y, uint8_t rgb[3]) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufGetPixel");
+  if (o == nullptr || x < 0 || y < 0 || x >= o->ancho || y >= o->alto) return;
+  const Vista v = VistaDeObjeto(*o);
+  const size_t i = static_cast<size_t>(y) * static_cast<size_t>(v.paso) + static_cast<size_t>(x);
+  for (int b = 0; b < 3; ++b) rgb[b] = v.banda[b][i];
+}
+
+void MbufPutPixel(MIL_ID buf, MIL_INT x, MIL_INT y, const uint8_t rgb[3]) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufPutPixel");
+  if (o == nullptr || x < 0 || y < 0 || x >= o->ancho || y >= o->alto) return;
+  const Vista v = VistaDeObjeto(*o);
+  const size_t i = static_cast<size_t>(y) * static_cast<size_t>(v.paso) + static_cast<size_t>(x);
+  for (int b = 0; b < 3; ++b) v.banda[b][i] = rgb[b];
+}
+
+namespace imaging {
+
+bool VistaDe(MIL_ID buf, Vista* vista) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const Objeto* o = Buscar(buf, Tipo::Buffer, "VistaDe");
+  if (o == nullptr) return false;
+  if (vista != nullptr) *vista = VistaDeObjeto(*o);
+  return true;
+}
+
+int32_t ObjetosVivos() {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  return static_cast<int32_t>(R().objetos.size());
+}
+
+}  // namespace imaging

@@ -1,1 +1,273 @@
+// Image files: the 24-bit Windows bitmap (reader and writer in memory, thin file wrappers), PNG
+// and TIFF writers, and the buffer operations that load and export files.
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "imaging.h"
+#include "registro.h"
+
+namespace imaging {
+
+namespace {
+
+// Larger sides are refused as absurd: no map or recording comes near, and the byte count of the
+// largest accepted picture (about 2.7 GB) still fits every size type used below.
+constexpr int64_t kLadoMaximoBmp = 30000;
+constexpr size_t kCabeceraFichero = 14;
+constexpr uint32_t kCabeceraInfo = 40;
+
+uint32_t Leer32(const std::string& d, size_t i) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(d[i])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(d[i + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(d[i + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(d[i + 3])) << 24;
+}
+uint16_t Leer16(const std::string& d, size_t i) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(d[i]) | static_cast<uint8_t>(d[i + 1]) << 8);
+}
+void Poner32(std::string& d, uint32_t v) {
+  for (int i = 0; i < 4; ++i) d.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void Poner16(std::string& d, uint16_t v) {
+  d.push_back(static_cast<char>(v & 0xFF));
+  d.push_back(static_cast<char>(v >> 8));
+}
+
+size_t BytesFila(int64_t ancho) {
+  return static_cast<size_t>((ancho * 3 + 3) & ~int64_t{3});
+}
+
+bool Fallo(std::string* error, const std::string& texto) {
+  if (error != nullptr) *error = texto;
+  return false;
+}
+
+struct Cabecera {
+  int32_t ancho = 0, alto = 0;  // alto > 0; abajoArriba tells the row order
+  bool abajoArriba = true;
+  size_t inicioPixeles = 0;
+};
+
+// Checks everything but the pixel values: a true answer means the pixel data is all there.
+bool AnalizarCabecera(const std::string& d, Cabecera* c, std::string* error) {
+  if (d.size() < kCabeceraFichero) return Fallo(error, "truncated file header");
+  if (d[0] != 'B' || d[1] != 'M') return Fallo(error, "not a bitmap (no BM signature)");
+  if (d.size() < kCabeceraFichero + 4) return Fallo(error, "truncated info header");
+  const uint32_t tamInfo = Leer32(d, 14);
+  if (tamInfo < kCabeceraInfo) return Fallo(error, "unsupported info header size " + std::to_string(tamInfo));
+  if (tamInfo > d.size() - kCabeceraFichero) return Fallo(error, "truncated info header");
+  const uint32_t desplazamiento = Leer32(d, 10);
+  if (desplazamiento < kCabeceraFichero + tamInfo)
+    return Fallo(error, "pixel data offset " + std::to_string(desplazamiento) + " lies inside the headers");
+  const int32_t ancho = static_cast<int32_t>(Leer32(d, 18));
+  const int32_t alto = static_cast<int32_t>(Leer32(d, 22));
+  const uint16_t planos = Leer16(d, 26), bits = Leer16(d, 28);
+  const uint32_t compresion = Leer32(d, 30);
+  if (planos != 1) return Fallo(error, "plane count " + std::to_string(planos) + " is not 1");
+  if (bits != 24) return Fallo(error, "bit count " + std::to_string(bits) + " is not 24");
+  if (compresion != 0) return Fallo(error, "compressed bitmap (method " + std::to_string(compresion) + ")");
+  if (ancho <= 0) return Fallo(error, "width " + std::to_string(ancho) + " is not positive");
+  if (alto == 0) return Fallo(error, "height is 0");
+  const int64_t altoAbs = alto < 0 ? -int64_t{alto} : int64_t{alto};
+  if (ancho > kLadoMaximoBmp || altoAbs > kLadoMaximoBmp)
+    return Fallo(error, "size " + std::to_string(ancho) + " x " + std::to_string(altoAbs) + " is too large");
+  const size_t necesario = BytesFila(ancho) * static_cast<size_t>(altoAbs);
+  if (desplazamiento > d.size() || d.size() - desplazamiento < necesario)
+    return Fallo(error, "truncated pixel data");
+  c->ancho = ancho;
+  c->alto = static_cast<int32_t>(altoAbs);
+  c->abajoArriba = alto > 0;
+  c->inicioPixeles = desplazamiento;
+  return true;
+}
+
+bool LeerFichero(const std::string& fichero, std::string* datos, std::string* error) {
+  std::ifstream f(fichero, std::ios::binary);
+  if (!f) return Fallo(error, "cannot open " + fichero);
+  std::ostringstream s;
+  s << f.rdbuf();
+  if (f.bad()) return Fallo(error, "cannot read " + fichero);
+  *datos = std::move(s).str();
+  return true;
+}
+
+bool ImagenValida(const Imagen& img) {
+  return img.ancho > 0 && img.alto > 0 && img.ancho <= kLadoMaximoBmp && img.alto <= kLadoMaximoBmp &&
+         img.rgb.size() == static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto) * 3;
+}
+
+}  // namespace
+
+bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
+  Cabecera c;
+  if (!AnalizarCabecera(datos, &c, error)) return false;
+  const size_t fila = BytesFila(c.ancho), ancho = static_cast<size_t>(c.ancho),
+               alto = static_cast<size_t>(c.alto);
+  Imagen img;
+  img.ancho = c.ancho;
+  img.alto = c.alto;
+  img.rgb.resize(ancho * alto * 3);
+  for (size_t y = 0; y < alto; ++y) {
+    const size_t origen = c.inicioPixeles + (c.abajoArriba ? alto - 1 - y : y) * fila;
+    char* destino = img.rgb.data() + y * ancho * 3;
+    for (size_t x = 0; x < ancho; ++x) {
+      destino[3 * x] = datos[origen + 3 * x + 2];
+      destino[3 * x + 1] = datos[origen + 3 * x + 1];
+      destino[3 * x + 2] = datos[origen + 3 * x];
+    }
+  }
+  if (imagen != nullptr) *imagen = std::move(img);
+  return true;
+}
+
+std::string EscribirBmp(const Imagen& imagen) {
+  if (!ImagenValida(imagen)) return {};
+  const size_t fila = BytesFila(imagen.ancho), ancho = static_cast<size_t>(imagen.ancho);
+  const size_t alto = static_cast<size_t>(imagen.alto);
+  const size_t pixeles = fila * alto;
+  const uint32_t desplazamiento = kCabeceraFichero + kCabeceraInfo;
+  std::string d;
+  d.reserve(desplazamiento + pixeles);
+  d += "BM";
+  Poner32(d, static_cast<uint32_t>(desplazamiento + pixeles));
+  Poner32(d, 0);
+  Poner32(d, desplazamiento);
+  Poner32(d, kCabeceraInfo);
+  Poner32(d, static_cast<uint32_t>(imagen.ancho));
+  Poner32(d, static_cast<uint32_t>(imagen.alto));  // positive: rows bottom-up
+  Poner16(d, 1);
+  Poner16(d, 24);
+  Poner32(d, 0);
+  Poner32(d, static_cast<uint32_t>(pixeles));
+  Poner32(d, 2835);  // 72 dots per inch
+  Poner32(d, 2835);
+  Poner32(d, 0);
+  Poner32(d, 0);
+  for (size_t y = alto; y-- > 0;) {
+    const char* origen = imagen.rgb.data() + y * ancho * 3;
+    for (size_t x = 0; x < ancho; ++x) {
+      d.push_back(origen[3 * x + 2]);
+      d.push_back(origen[3 * x + 1]);
+      d.push_back(origen[3 * x]);
+    }
+    d.append(fila - ancho * 3, '\0');
+  }
+  return d;
+}
+
+bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error) {
+  std::string datos;
+  if (!LeerFichero(fichero, &datos, error)) return false;
+  return LeerBmp(datos, imagen, error);
+}
+
+bool GuardarBmp(const std::string& fichero, const Imagen& imagen) {
+  const std::string datos = EscribirBmp(imagen);
+  if (datos.empty()) return false;
+  std::ofstream f(fichero, std::ios::binary | std::ios::trunc);
+  f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
+  f.close();
+  return static_cast<bool>(f);
+}
+
+bool GuardarPng(const std::string& fichero, const Imagen& imagen) {
+  if (!ImagenValida(imagen)) return false;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(imagen.ancho);
+  png.height = static_cast<png_uint_32>(imagen.alto);
+  png.format = PNG_FORMAT_RGB;
+  const int ok = png_image_write_to_file(&png, fichero.c_str(), 0, imagen.rgb.data(), 0, nullptr);
+  if (!ok) interno::Avisar("GuardarPng", fichero + ": " + png.message);
+  png_image_free(&png);
+  return ok != 0;
+}
+
+bool GuardarTiff(const std::string& fichero, const Imagen& imagen) {
+  if (!ImagenValida(imagen)) return false;
+  TIFF* t = TIFFOpen(fichero.c_str(), "w");
+  if (t == nullptr) return false;
+  const uint32_t ancho = static_cast<uint32_t>(imagen.ancho), alto = static_cast<uint32_t>(imagen.alto);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, ancho);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, alto);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  bool ok = true;
+  std::string fila;
+  for (uint32_t y = 0; y < alto && ok; ++y) {
+    // libtiff takes a writable row pointer; hand it a copy.
+    fila.assign(imagen.rgb, static_cast<size_t>(y) * ancho * 3, static_cast<size_t>(ancho) * 3);
+    ok = TIFFWriteScanline(t, fila.data(), y, 0) == 1;
+  }
+  TIFFClose(t);
+  return ok;
+}
+
+}  // namespace imaging
+
+using namespace imaging::interno;
+
+MIL_INT MbufDiskInquire(const char* fichero, MIL_INT que, MIL_INT* valor) {
+  constexpr const char* kOp = "MbufDiskInquire";
+  if (que != M_SIZE_X && que != M_SIZE_Y) {
+    Avisar(kOp, "unknown inquiry " + std::to_string(que));
+    return 0;
+  }
+  const std::string nombre = fichero != nullptr ? fichero : "";
+  std::string datos, error;
+  imaging::Cabecera c;
+  if (!imaging::LeerFichero(nombre, &datos, &error) || !imaging::AnalizarCabecera(datos, &c, &error)) {
+    Avisar(kOp, nombre + ": " + error);
+    return 0;
+  }
+  const MIL_INT v = que == M_SIZE_X ? c.ancho : c.alto;
+  if (valor != nullptr) *valor = v;
+  return v;
+}
+
+void MbufLoad(const char* fichero, MIL_ID buf) {
+  constexpr const char* kOp = "MbufLoad";
+  const std::string nombre = fichero != nullptr ? fichero : "";
+  {
+    std::lock_guard<std::mutex> l(Cerrojo());
+    if (Buscar(buf, Tipo::Buffer, kOp) == nullptr) return;
+  }
+  imaging::Imagen img;
+  std::string error;
+  if (!imaging::CargarBmp(nombre, &img, &error)) {
+    Avisar(kOp, nombre + ": " + error);
+    return;
+  }
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const Objeto* o = Buscar(buf, Tipo::Buffer, kOp);  // freed meanwhile by another thread?
+  if (o != nullptr) VolcarImagen(img, VistaDeObjeto(*o));
+}
+
+void MbufExport(const char* fichero, MIL_INT formato, MIL_ID buf) {
+  constexpr const char* kOp = "MbufExport";
+  const std::string nombre = fichero != nullptr ? fichero : "";
+  imaging::Imagen img;
+  {
+    std::lock_guard<std::mutex> l(Cerrojo());
+    const Objeto* o = Buscar(buf, Tipo::Buffer, kOp);
+    if (o == nullptr) return;
+    if (formato != M_FORMATO_BMP && formato != M_FORMATO_TIFF) {
+      Avisar(kOp, "unknown file format " + std::to_string(formato));
+      return;
+    }
+    img = ImagenDeVista(VistaDeObjeto(*o));
+  }
+  const bool ok =
+      formato == M_FORMATO_BMP ? imaging::GuardarBmp(nombre, img) : imaging::GuardarTiff(nombre, img);
+  if (!ok) Avisar(kOp, "cannot write " + nombre);
+}

@@ -1,0 +1,73 @@
+// Internals of the imaging layer: the registry of identifiers and the objects it holds, shared by
+// the operation files. Every object lives in one map guarded by one mutex: the control library's
+// threads may call in while the host's thread draws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "imaging.h"
+
+namespace imaging::interno {
+
+enum class Tipo { Aplicacion, Sistema, Pantalla, Buffer, Grafico, Resultado };
+
+// The pixels of a top-level buffer: three planes of ancho × alto bytes, one after the other.
+struct Pixeles {
+  int32_t ancho = 0, alto = 0;
+  std::vector<uint8_t> datos;
+};
+
+struct Color {
+  uint8_t banda[3] = {0, 0, 0};
+  bool operator==(const Color&) const = default;
+};
+
+struct Objeto {
+  Tipo tipo = Tipo::Aplicacion;
+  // Buffer: the region (x0, y0, ancho, alto) of `pixeles`; a child names its parent.
+  std::shared_ptr<Pixeles> pixeles;
+  int32_t x0 = 0, y0 = 0, ancho = 0, alto = 0;
+  MIL_ID padre = M_NULL;
+  std::vector<MIL_ID> hijos;
+  // Graphics context: current colour.
+  Color color;
+  // Result: the last extreme found (0 until one is).
+  int32_t valor = 0;
+  // Display: what the host selected; nothing is shown yet.
+  MIL_ID seleccionado = M_NULL;
+  void* ventana = nullptr;
+};
+
+// The registry's lock; every function below expects it held.
+std::mutex& Cerrojo();
+
+// One line on the standard error stream: "imaging: <operacion>: <texto>".
+void Avisar(const char* operacion, const std::string& texto);
+
+// A new identifier for `objeto` (M_NULL, with a message, once the 32-bit range is spent).
+MIL_ID Registrar(Objeto objeto, const char* operacion);
+// The object of that id and kind, or nullptr after a message naming the operation.
+Objeto* Buscar(MIL_ID id, Tipo tipo, const char* operacion);
+// Removes a non-buffer object (buffers go through MbufFree, which takes their children).
+void Borrar(MIL_ID id);
+// A system id for an allocation: M_DEFAULT (the default system) or one of MsysAlloc.
+bool SistemaValido(MIL_ID sys, const char* operacion);
+
+Vista VistaDeObjeto(const Objeto& buf);
+// True when the two views share pixel storage (a child and its parent, or two children).
+bool Solapan(const Objeto& a, const Objeto& b);
+
+// Colour rule: below 256 a grey level for all bands, else packed 0x40BBGGRR (red lowest).
+Color ColorDe(double valor);
+// The current colour of a graphics context (M_DEFAULT or allocated); false after a message.
+bool ColorDeContexto(MIL_ID ctx, const char* operacion, Color* color);
+
+// Pixel data of a view as an RGB picture, and a picture into the common top-left region of a view.
+Imagen ImagenDeVista(const Vista& v);
+void VolcarImagen(const Imagen& img, const Vista& v);
+
+}  // namespace imaging::interno
