@@ -1,0 +1,92 @@
+// The steps of a roadmap build, as blocks that both builders call in their own order: RoadMap
+// makes each new node look back at the earlier ones, RoadMap2 places every node first and then
+// gives each node a turn over all the others. The blocks write the host's matrices in place and
+// fault exactly where a builder does (9 outside a matrix or a local list, 6 on a 16-bit overflow).
+//
+// Order of a call:
+//   ListasConstructor listas;                        // created zeroed first thing
+//   AbrirConstruccion(...);                          // seed, window, map, coordinates, size
+//   DibujarExtremos(..., RellenoExtremos::Transparente);
+//   GuardarExtremos(v7, ...);  BombearEventos();
+//   per node: MuestrearPunto -> RecogerCandidatos -> OrdenarCandidatos -> ProbarCandidatos
+//             (each clear candidate goes through HacerArista) -> GuardarNodo
+//   DibujarExtremos(..., RellenoExtremos::Solido);
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interno.h"
+
+namespace trazea {
+
+// Window units per canvas pixel.
+constexpr int32_t kTwipsPorPixel = 15;
+
+// Re-seeds the generator (once per call), shows the debug window when `visualizar` is true or
+// hides it, restores its normal state, loads the map into the canvas and then into a new buffer
+// pair (faults 53/481 before anything else is loaded), sets the canvas's coordinate system to
+// (0, 0)-(ample, alt) and sizes the window to the canvas plus 70 by 300 twips.
+void AbrirConstruccion(const std::string& fichero, double ample, double alt, int32_t App, int32_t Sys,
+                       bool visualizar);
+
+enum class RellenoExtremos {
+  Transparente,  // outlines, at the start of a call
+  Solido,        // blue discs, at its end
+};
+// The start and goal marks: blue circles of radius `radio` centred on the unrounded points. The
+// caller computes the radius, (ample + alt) / 400, with its own arithmetic (16-bit sum in RoadMap).
+void DibujarExtremos(double partidaX, double partidaY, double destinoX, double destinoY, double radio,
+                     RellenoExtremos relleno);
+
+// Nodes 1 and 2: v7(1, 0), v7(1, 1), v7(2, 0), v7(2, 1) = nearest 16-bit integers, in that order.
+void GuardarExtremos(Matriu& v7, double partidaX, double partidaY, double destinoX, double destinoY);
+
+// v7(i, 0) = nearest(x), v7(i, 1) = nearest(y). Column 2 is the caller's business.
+void GuardarNodo(Matriu& v7, int32_t i, double x, double y);
+
+// Which nodes j may join the point (x, y): scanned from `desde` to `hasta` in increasing order,
+// skipping `excluido` (0 skips nothing). A node is a candidate when tree7(j, 1) < conmax and
+// dmin <= d <= dmax, d the exact distance from (x, y) to node j; when `propio` is not 0,
+// tree7(propio, 1) < limitePropio must hold as well (RoadMap2's own degree limit of node i).
+struct FiltroCandidatos {
+  int32_t desde = 1;
+  int32_t hasta = 0;
+  int32_t excluido = 0;
+  int32_t propio = 0;
+  double limitePropio = 0.0;
+  double conmax = 0.0;
+  double dmax = 0.0;
+  double dmin = 0.0;
+};
+// Writes the candidates into Candidatos from row 1 as (node, nearest(d)) and returns their count.
+// Rows of earlier nodes beyond the count are left as they were.
+int32_t RecogerCandidatos(ListasConstructor& listas, const Matriu& v7, const Matriu& tree7, double x,
+                          double y, const FiltroCandidatos& filtro);
+
+// Orders rows 1 to n of Candidatos in place by increasing rounded distance: for each row r a
+// running minimum starts at 10000 and every row from r on whose distance is at most that minimum
+// is swapped into row r. Among equal distances the row collected later ends in front.
+void OrdenarCandidatos(ListasConstructor& listas, int32_t n);
+
+struct ParametrosPrueba {
+  double radio = 0.0;   // robot radius, world units, as handed to Recta
+  double Escala = 0.0;  // pixels per world unit
+  bool replanif = false;
+  double kvehins = 0.0;  // the node stops once it has made more than kvehins edges
+};
+// Tries the candidates of rows 1 to n in order with Recta from (x, y) to the candidate, until the
+// node has made more than kvehins edges or the rows run out; every clear candidate c becomes the
+// edge (c, nuevo) through HacerArista. Returns the number of edges made.
+int32_t ProbarCandidatos(Velmor& obj, ListasConstructor& listas, int32_t n, int32_t nuevo, double x, double y,
+                         Matriu& v7, Matriu& tree7, Matriu& dist7, const ParametrosPrueba& p);
+
+// The bookkeeping of one edge between the earlier node c and the node `nuevo` at (x, y), of
+// rounded length d, in this order: Aristas(e) = (c, nuevo) (fault 9 past the list's last row);
+// v7(c, 2) = 1; dist7(c, nuevo) = dist7(nuevo, c) = d; both degrees in tree7 column 1 raised (fault
+// 6 above 32767) with the other node appended to each list; v7(nuevo, 2) = 1; a green line on the
+// canvas from node c to (x, y); e raised.
+void HacerArista(ListasConstructor& listas, int32_t c, int32_t nuevo, int16_t d, double x, double y,
+                 Matriu& v7, Matriu& tree7, Matriu& dist7);
+
+}  // namespace trazea
