@@ -1,1 +1,229 @@
-#include "interno.h"
+#include "constructor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace trazea {
+
+namespace {
+
+std::atomic<int32_t> capacidadListas{1001};
+
+// Failed draws of one sample before the region is searched once for an acceptable pixel. Large
+// enough that a map with any sizeable free area never gets there.
+constexpr int64_t kIntentosAntesDeBuscar = int64_t{1} << 16;
+
+// The whole numbers floor(a + u * w) takes for u in [0, 1): an inclusive range, empty when the
+// values are not finite.
+struct Rango {
+  double lo = 0.0, hi = -1.0;
+};
+Rango RangoSuelo(double a, double w) {
+  if (!std::isfinite(a) || !std::isfinite(w)) return {};
+  if (w > 0) return {std::floor(a), std::ceil(a + w) - 1.0};
+  if (w < 0) return {std::floor(a + w), std::floor(a)};
+  return {std::floor(a), std::floor(a)};
+}
+
+bool Aceptable(int32_t color) {
+  return color != kNegro && color != -1;
+}
+
+// Whether any point that the draws can produce is one the paint rule accepts. Only points on the
+// canvas can be, so the search is clipped to it.
+bool HayPixelAceptable(const Lienzo& lienzo, const ParametrosMuestreo& p, bool enZona) {
+  Rango rx, rk;  // x range; k range, y = y0 + signo * k
+  double y0 = 0.0, signo = 1.0;
+  if (enZona) {
+    const Zona& z = *p.zona;
+    rx = RangoSuelo(z.TopCornerX, z.BottomCornerX - z.TopCornerX);
+    rk = RangoSuelo(0.0, z.TopCornerY - z.BottonCornerY);
+    y0 = z.TopCornerY;
+    signo = -1.0;
+  } else {
+    rx = RangoSuelo(0.0, p.ample);
+    rk = RangoSuelo(0.0, p.alt);
+  }
+  // Pixel rows 0..Alto-1 are user y in [-0.5, Alto - 0.5]; keep k to the rows that can land there.
+  const double ancho = lienzo.Ancho(), alto = lienzo.Alto();
+  const double xlo = std::max(rx.lo, 0.0), xhi = std::min(rx.hi, ancho - 1.0);
+  double klo = rk.lo, khi = rk.hi;
+  if (signo > 0) {
+    klo = std::max(klo, 0.0);
+    khi = std::min(khi, alto - 1.0);
+  } else {
+    klo = std::max(klo, std::ceil(y0 - alto));
+    khi = std::min(khi, std::floor(y0 + 1.0));
+  }
+  for (double k = klo; k <= khi; k += 1.0) {
+    const double y = y0 + signo * k;
+    for (double x = xlo; x <= xhi; x += 1.0) {
+      if (Aceptable(lienzo.LeerPunto(x, y))) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void FijarCapacidadListas(int32_t filas) {
+  if (filas < 1)
+    LanzarFalla(5, "Invalid procedure call or argument: the builder lists need at least one row");
+  capacidadListas.store(filas);
+}
+
+int32_t CapacidadListas() {
+  return capacidadListas.load();
+}
+
+ListasConstructor::ListasConstructor() {
+  const int32_t filas = CapacidadListas();
+  Candidatos.Dimensionar(0, filas - 1, 0, 2);
+  Aristas.Dimensionar(0, filas - 1, 0, 2);
+}
+
+void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y) {
+  Aleatorio& rnd = Generador();
+  bool enZona = false;
+  if (p.zona != nullptr && p.zona->UsarZona) {
+    const double reparto = std::floor(static_cast<double>(rnd.Siguiente()) * 100.0);
+    rnd.Resembrar();
+    enZona = reparto <= p.zona->Densidad;
+  }
+  Lienzo& lienzo = Ventana().mapa;
+  int64_t fallos = 0;
+  for (;;) {
+    const double u = rnd.Siguiente();
+    const double v = rnd.Siguiente();
+    if (enZona) {
+      const Zona& z = *p.zona;
+      x = std::floor(z.TopCornerX + u * (z.BottomCornerX - z.TopCornerX));
+      y = z.TopCornerY - std::floor((z.TopCornerY - z.BottonCornerY) * v);
+    } else {
+      x = std::floor(u * p.ample);
+      y = std::floor(v * p.alt);
+    }
+    if (lienzo.LeerPunto(x, y) != kNegro) lienzo.PintarPunto(x, y, kAzul);
+    if (lienzo.LeerPunto(x, y) == kAzul) return;
+    // Without this the loop would never end on a region that has no free pixel.
+    if (++fallos == kIntentosAntesDeBuscar && !HayPixelAceptable(lienzo, p, enZona)) {
+      LanzarFalla(5, enZona ? "Invalid procedure call or argument: the sampling zone has no free pixel"
+                            : "Invalid procedure call or argument: the map has no free pixel to sample");
+    }
+  }
+}
+
+void AbrirConstruccion(const std::string& fichero, double ample, double alt, int32_t App, int32_t Sys,
+                       bool visualizar) {
+  Generador().Sembrar();
+  VentanaDepuracion& v = Ventana();
+  if (visualizar) {
+    v.Mostrar();
+  } else {
+    v.Ocultar();
+  }
+  v.FijarEstado(EstadoVentana::Normal);
+  CargarMapaCompleto(fichero, App, Sys);
+  v.mapa.FijarEscala(ample, alt);
+  v.FijarTamano(v.mapa.Ancho() * kTwipsPorPixel + 70, v.mapa.Alto() * kTwipsPorPixel + 300);
+}
+
+void DibujarExtremos(double partidaX, double partidaY, double destinoX, double destinoY, double radio,
+                     RellenoExtremos relleno) {
+  Lienzo& lienzo = Ventana().mapa;
+  if (relleno == RellenoExtremos::Solido) {
+    lienzo.estiloRelleno = 0;
+    lienzo.colorRelleno = kAzul;
+  } else {
+    lienzo.estiloRelleno = 1;
+  }
+  lienzo.Circulo(partidaX, partidaY, radio, kAzul);
+  lienzo.Circulo(destinoX, destinoY, radio, kAzul);
+}
+
+void GuardarExtremos(Matriu& v7, double partidaX, double partidaY, double destinoX, double destinoY) {
+  v7.mat(1, 0) = AEntero16(partidaX);
+  v7.mat(1, 1) = AEntero16(partidaY);
+  v7.mat(2, 0) = AEntero16(destinoX);
+  v7.mat(2, 1) = AEntero16(destinoY);
+}
+
+void GuardarNodo(Matriu& v7, int32_t i, double x, double y) {
+  v7.mat(i, 0) = AEntero16(x);
+  v7.mat(i, 1) = AEntero16(y);
+}
+
+int32_t RecogerCandidatos(ListasConstructor& listas, const Matriu& v7, const Matriu& tree7, double x,
+                          double y, const FiltroCandidatos& f) {
+  int32_t n = 0;
+  for (int32_t j = f.desde; j <= f.hasta; ++j) {
+    if (j == f.excluido) continue;
+    const double dy = v7.mat(j, 1) - y;
+    const double dx = v7.mat(j, 0) - x;
+    const double d = std::sqrt(dy * dy + dx * dx);
+    // Every term is read, as the builder evaluates the whole condition.
+    const bool propioLibre = f.propio == 0 || tree7.mat(f.propio, 1) < f.limitePropio;
+    const bool libre = tree7.mat(j, 1) < f.conmax;
+    if (propioLibre && libre && d <= f.dmax && d >= f.dmin) {
+      ++n;
+      listas.Candidatos(n, 0) = static_cast<int16_t>(j);
+      listas.Candidatos(n, 1) = AEntero16(d);
+    }
+  }
+  return n;
+}
+
+void OrdenarCandidatos(ListasConstructor& listas, int32_t n) {
+  Arreglo2D<int16_t>& c = listas.Candidatos;
+  for (int32_t r = 1; r <= n; ++r) {
+    int32_t minimo = 10000;
+    for (int32_t s = r; s <= n; ++s) {
+      if (c(s, 1) <= minimo) {
+        std::swap(c(r, 0), c(s, 0));
+        std::swap(c(r, 1), c(s, 1));
+        minimo = c(r, 1);
+      }
+    }
+  }
+}
+
+int32_t ProbarCandidatos(Velmor& obj, ListasConstructor& listas, int32_t n, int32_t nuevo, double x, double y,
+                         Matriu& v7, Matriu& tree7, Matriu& dist7, const ParametrosPrueba& p) {
+  int32_t m = 0;
+  for (int32_t r = 1; r <= n && !(m > p.kvehins); ++r) {
+    const int32_t c = listas.Candidatos(r, 0);
+    double ax = x, ay = y;
+    double bx = v7.mat(c, 0), by = v7.mat(c, 1);
+    double radio = p.radio, escala = p.Escala, vacio = 0.0, auxiliar = 0.0;
+    bool replan = p.replanif;
+    bool obstaculo = false;
+    obj.Recta(ax, ay, bx, by, radio, obstaculo, replan, vacio, auxiliar, escala);
+    if (!obstaculo) {
+      HacerArista(listas, c, nuevo, listas.Candidatos(r, 1), x, y, v7, tree7, dist7);
+      ++m;
+    }
+  }
+  return m;
+}
+
+void HacerArista(ListasConstructor& listas, int32_t c, int32_t nuevo, int16_t d, double x, double y,
+                 Matriu& v7, Matriu& tree7, Matriu& dist7) {
+  listas.Aristas(listas.e, 0) = static_cast<int16_t>(c);
+  listas.Aristas(listas.e, 1) = static_cast<int16_t>(nuevo);
+  v7.mat(c, 2) = 1;
+  dist7.mat(c, nuevo) = d;
+  dist7.mat(nuevo, c) = d;
+  const int16_t gradoC = Sumar16(tree7.mat(c, 1), 1);
+  tree7.mat(c, 1) = gradoC;
+  tree7.mat(c, gradoC + 1) = static_cast<int16_t>(nuevo);
+  const int16_t gradoNuevo = Sumar16(tree7.mat(nuevo, 1), 1);
+  tree7.mat(nuevo, 1) = gradoNuevo;
+  tree7.mat(nuevo, gradoNuevo + 1) = static_cast<int16_t>(c);
+  v7.mat(nuevo, 2) = 1;
+  Ventana().mapa.Linea(v7.mat(c, 0), v7.mat(c, 1), x, y, kVerde);
+  ++listas.e;
+}
+
+}  // namespace trazea
