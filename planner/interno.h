@@ -77,6 +77,7 @@ struct Temporizador {
 
 // ---- Debug window ---------------------------------------------------------------------------------
 enum class EstadoVentana { Normal = 0, Minimizada = 1 };
+class Pantalla;
 
 struct VentanaDepuracion {
   Lienzo mapa;
@@ -85,6 +86,7 @@ struct VentanaDepuracion {
   EstadoVentana estado = EstadoVentana::Normal;
   int32_t anchoTwips = 5565, altoTwips = 4260;
   const std::string titulo = "Debug Window";
+  std::shared_ptr<Pantalla> pantalla;  // the window on a display, once one was opened
 
   void Mostrar();  // shown without blocking
   void Ocultar();

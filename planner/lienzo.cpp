@@ -1,1 +1,176 @@
+// The canvas `mapa`: packed 0x00BBGGRR pixels, one user unit per image pixel.
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
 #include "interno.h"
+
+namespace trazea {
+
+namespace {
+
+// User coordinate to pixel index, halves to even; false for NaN or beyond 32 bits, which no
+// pixel of a picture can be.
+bool Pixel(double v, int64_t& p) {
+  const double r = std::nearbyint(v);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+  p = static_cast<int64_t>(r);
+  return true;
+}
+
+// floor(sqrt(n)) for 0 <= n < 2^63.
+int64_t RaizEntera(int64_t n) {
+  auto s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+  while (s > 0 && s * s > n) --s;
+  while ((s + 1) * (s + 1) <= n) ++s;
+  return s;
+}
+
+// Half-width of the disc of radius R on the row dy away from the centre; -1 off the disc.
+int64_t SemiAncho(int64_t R, int64_t dy) {
+  if (dy < 0) dy = -dy;
+  if (dy > R) return -1;
+  return RaizEntera(R * R - dy * dy);
+}
+
+// The disc of the canvas: the pixels with dx² + dy² <= R², R the rounded radius, as the filled
+// disc of the imaging layer; its outline is the disc's pixels with a 4-neighbour off the disc.
+// Visits the rows of the picture that the disc crosses; F(y, x0, x1, interior0, interior1) gets
+// the row's span [x0, x1] and the part [interior0, interior1] that is not outline (empty when
+// interior0 > interior1).
+template <class F>
+void RecorrerDisco(int64_t cx, int64_t cy, int64_t R, int64_t alto, F&& fila) {
+  const int64_t y0 = std::max<int64_t>(0, cy - R), y1 = std::min<int64_t>(alto - 1, cy + R);
+  for (int64_t y = y0; y <= y1; ++y) {
+    const int64_t w = SemiAncho(R, y - cy);
+    const int64_t vecino = std::min(SemiAncho(R, y - 1 - cy), SemiAncho(R, y + 1 - cy));
+    const int64_t borde = std::min(w, vecino + 1);  // smallest |dx| on the outline
+    fila(y, cx - w, cx + w, cx - borde + 1, cx + borde - 1);
+  }
+}
+
+// Radius in whole pixels; false when it names nothing drawable.
+bool Radio(double r, int64_t& R) {
+  if (!Pixel(std::fabs(r), R)) return false;
+  return true;
+}
+
+}  // namespace
+
+void Lienzo::CargarImagen(const std::string& fichero) {
+  std::error_code ec;
+  if (fichero.empty() || !std::filesystem::exists(fichero, ec)) LanzarFalla(53);
+  imaging::Imagen img;
+  std::string error;
+  if (!imaging::CargarBmp(fichero, &img, &error)) LanzarFalla(481);
+  std::vector<int32_t> nuevos(static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto));
+  for (size_t i = 0; i < nuevos.size(); ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(img.rgb.data() + 3 * i);
+    nuevos[i] = static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+  }
+  pixeles_ = std::move(nuevos);
+  ancho_ = img.ancho;
+  alto_ = img.alto;
+  ++version_;
+}
+
+void Lienzo::FijarEscala(double ancho, double alto) {
+  escalaAncho_ = ancho;
+  escalaAlto_ = alto;
+}
+
+int32_t Lienzo::LeerPunto(double x, double y) const {
+  int64_t px, py;
+  if (!Pixel(x, px) || !Pixel(y, py) || px < 0 || py < 0 || px >= ancho_ || py >= alto_) return -1;
+  return pixeles_[static_cast<size_t>(py) * static_cast<size_t>(ancho_) + static_cast<size_t>(px)];
+}
+
+void Lienzo::PintarPunto(double x, double y, int32_t color) {
+  int64_t px, py;
+  if (!Pixel(x, px) || !Pixel(y, py) || px < 0 || py < 0 || px >= ancho_ || py >= alto_) return;
+  pixeles_[static_cast<size_t>(py) * static_cast<size_t>(ancho_) + static_cast<size_t>(px)] = color;
+  ++version_;
+}
+
+void Lienzo::Linea(double x1, double y1, double x2, double y2, int32_t color) {
+  int64_t a, b, c, d;
+  if (!Pixel(x1, a) || !Pixel(y1, b) || !Pixel(x2, c) || !Pixel(y2, d)) return;
+  imaging::RecorrerLineaRecortada(a, b, c, d, ancho_, alto_, [&](int64_t x, int64_t y) {
+    pixeles_[static_cast<size_t>(y) * static_cast<size_t>(ancho_) + static_cast<size_t>(x)] = color;
+  });
+  ++version_;
+}
+
+void Lienzo::Circulo(double x, double y, double r, int32_t color) {
+  int64_t cx, cy, R;
+  if (!Pixel(x, cx) || !Pixel(y, cy) || !Radio(r, R)) return;
+  const bool relleno = estiloRelleno == 0;
+  auto pintar = [&](int64_t fila, int64_t x0, int64_t x1, int32_t c) {
+    x0 = std::max<int64_t>(x0, 0);
+    x1 = std::min<int64_t>(x1, ancho_ - 1);
+    int32_t* p = pixeles_.data() + static_cast<size_t>(fila) * static_cast<size_t>(ancho_);
+    for (int64_t i = x0; i <= x1; ++i) p[i] = c;
+  };
+  RecorrerDisco(cx, cy, R, alto_, [&](int64_t fila, int64_t x0, int64_t x1, int64_t i0, int64_t i1) {
+    if (i0 > i1) {
+      pintar(fila, x0, x1, color);
+      return;
+    }
+    pintar(fila, x0, i0 - 1, color);
+    pintar(fila, i1 + 1, x1, color);
+    if (relleno) pintar(fila, i0, i1, colorRelleno);
+  });
+  ++version_;
+}
+
+void Lienzo::Arco(double x, double y, double r, int32_t color, double inicio, double fin) {
+  int64_t cx, cy, R;
+  if (!Pixel(x, cx) || !Pixel(y, cy) || !Radio(r, R)) return;
+  if (!std::isfinite(inicio) || !std::isfinite(fin)) return;
+  constexpr double kVuelta = 2.0 * std::numbers::pi;
+  auto normalizar = [&](double a) {
+    a = std::fmod(a, kVuelta);
+    return a < 0.0 ? a + kVuelta : a;
+  };
+  const double desde = normalizar(inicio);
+  const double barrido = normalizar(fin - inicio);
+  // A pixel belongs to the arc when its direction from the centre lies within the sweep; half a
+  // pixel of angle of slack keeps the arc's ends on the pixels that their angles name.
+  const double holgura = R > 0 ? 0.5 / static_cast<double>(R) : kVuelta;
+  auto visitar = [&](int64_t fila, int64_t px) {
+    if (px < 0 || px >= ancho_) return;
+    const double a =
+        normalizar(std::atan2(static_cast<double>(fila - cy), static_cast<double>(px - cx)) - desde);
+    if (a <= barrido + holgura || a >= kVuelta - holgura) {
+      pixeles_[static_cast<size_t>(fila) * static_cast<size_t>(ancho_) + static_cast<size_t>(px)] = color;
+    }
+  };
+  RecorrerDisco(cx, cy, R, alto_, [&](int64_t fila, int64_t x0, int64_t x1, int64_t i0, int64_t i1) {
+    if (i0 > i1) {
+      for (int64_t i = std::max<int64_t>(x0, 0); i <= std::min<int64_t>(x1, ancho_ - 1); ++i)
+        visitar(fila, i);
+      return;
+    }
+    for (int64_t i = std::max<int64_t>(x0, 0); i <= std::min<int64_t>(i0 - 1, ancho_ - 1); ++i)
+      visitar(fila, i);
+    for (int64_t i = std::max<int64_t>(i1 + 1, 0); i <= std::min<int64_t>(x1, ancho_ - 1); ++i)
+      visitar(fila, i);
+  });
+  ++version_;
+}
+
+bool Lienzo::GuardarPng(const std::string& fichero) const {
+  imaging::Imagen img;
+  img.ancho = ancho_;
+  img.alto = alto_;
+  img.rgb.resize(pixeles_.size() * 3);
+  for (size_t i = 0; i < pixeles_.size(); ++i) {
+    const auto c = static_cast<uint32_t>(pixeles_[i]);
+    img.rgb[3 * i] = static_cast<char>(c & 0xFF);
+    img.rgb[3 * i + 1] = static_cast<char>((c >> 8) & 0xFF);
+    img.rgb[3 * i + 2] = static_cast<char>((c >> 16) & 0xFF);
+  }
+  return imaging::GuardarPng(fichero, img);
+}
+
+}  // namespace trazea

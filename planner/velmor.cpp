@@ -1,1 +1,167 @@
+// Faults and conversions, the per-thread module state, the map loaders and the host settings.
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
 #include "interno.h"
+#include "pantalla.h"
+
+namespace trazea {
+
+// ---- Faults ------------------------------------------------------------------------------------
+
+Falla::Falla(int32_t numero, const std::string& texto) : std::runtime_error(texto), numero_(numero) {}
+
+std::string TextoFalla(int32_t numero) {
+  switch (numero) {
+    case 5:
+      return "Invalid procedure call or argument";
+    case 6:
+      return "Overflow";
+    case 9:
+      return "Subscript out of range";
+    case 11:
+      return "Division by zero";
+    case 13:
+      return "Type mismatch";
+    case 53:
+      return "File not found";
+    case 481:
+      return "Invalid picture";
+    default:
+      return "Application-defined or object-defined error";
+  }
+}
+
+void LanzarFalla(int32_t numero, const std::string& texto) {
+  throw Falla(numero, texto.empty() ? TextoFalla(numero) : texto);
+}
+
+namespace {
+// Nearest integer, halves to even (the default rounding mode), or fault 6 outside [lo, hi]; the
+// negated comparison also catches NaN.
+double Redondear(double v, double lo, double hi) {
+  const double r = std::nearbyint(v);
+  if (!(r >= lo && r <= hi)) LanzarFalla(6);
+  return r;
+}
+}  // namespace
+
+int16_t AEntero16(double v) {
+  return static_cast<int16_t>(Redondear(v, -32768.0, 32767.0));
+}
+
+int32_t AEntero32(double v) {
+  return static_cast<int32_t>(Redondear(v, -2147483648.0, 2147483647.0));
+}
+
+int16_t Sumar16(int32_t a, int32_t b) {
+  const int64_t s = static_cast<int64_t>(a) + b;
+  if (s < -32768 || s > 32767) LanzarFalla(6);
+  return static_cast<int16_t>(s);
+}
+
+double ValorNumerico(const Variante& v) {
+  struct Visitante {
+    double operator()(std::monostate) const { return 0.0; }
+    double operator()(int16_t x) const { return x; }
+    double operator()(int32_t x) const { return x; }
+    double operator()(float x) const { return x; }
+    double operator()(double x) const { return x; }
+    // A true boolean is -1 in numeric use, as the host's language counts it.
+    double operator()(bool x) const { return x ? -1.0 : 0.0; }
+    double operator()(const std::string& s) const {
+      const char* p = s.c_str();
+      while (*p == ' ' || *p == '\t') ++p;
+      if (*p == '\0') LanzarFalla(13);
+      char* fin = nullptr;
+      errno = 0;
+      const double x = std::strtod(p, &fin);
+      if (fin == p) LanzarFalla(13);
+      while (*fin == ' ' || *fin == '\t') ++fin;
+      if (*fin != '\0') LanzarFalla(13);
+      if (errno == ERANGE && std::isinf(x)) LanzarFalla(6);
+      return x;
+    }
+  };
+  return std::visit(Visitante{}, v);
+}
+
+// ---- Module state ------------------------------------------------------------------------------
+
+namespace {
+// The pair that this thread's last load allocated and that no DesalocatarMIL has freed since; a
+// new load frees it. Kept apart from the ids, which DesalocatarMIL leaves as they are.
+struct ParCargado {
+  MIL_ID mapa = 0;
+  MIL_ID trabajo = 0;
+  bool vivo = false;
+};
+thread_local ParCargado par;
+}  // namespace
+
+EstadoModulo& Estado() {
+  thread_local EstadoModulo estado;
+  return estado;
+}
+
+VentanaDepuracion& Ventana() {
+  EstadoModulo& e = Estado();
+  if (!e.buffer) e.buffer = std::make_unique<VentanaDepuracion>();
+  return *e.buffer;
+}
+
+void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
+  EstadoModulo& e = Estado();
+  if (par.vivo) {
+    par.vivo = false;
+    MbufFree(par.trabajo);
+    MbufFree(par.mapa);
+  }
+  e.AplicacionMIL = App;
+  e.SistemaMIL = Sys;
+  MIL_INT ancho = 0, alto = 0;
+  MbufDiskInquire(fichero.c_str(), M_SIZE_X, &ancho);
+  MbufDiskInquire(fichero.c_str(), M_SIZE_Y, &alto);
+  MbufAllocColor(e.SistemaMIL, 3, ancho, alto, 8, M_ATRIB_MAPA, &e.BufferMapa);
+  MbufAllocColor(e.SistemaMIL, 3, ancho, alto, 8, M_ATRIB_MAPA, &e.BufferTrabajo);
+  MbufLoad(fichero.c_str(), e.BufferMapa);
+  MbufClear(e.BufferTrabajo, 255.0);
+  par = {e.BufferMapa, e.BufferTrabajo, true};
+}
+
+void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys) {
+  Ventana().mapa.CargarImagen(fichero);
+  CargarMapa(fichero, App, Sys);
+}
+
+GuardiaPlanificacion::GuardiaPlanificacion() {
+  EstadoModulo& e = Estado();
+  if (e.planificando > 0) LanzarFalla(5);
+  ++e.planificando;
+}
+
+GuardiaPlanificacion::~GuardiaPlanificacion() {
+  --Estado().planificando;
+}
+
+// ---- The class ---------------------------------------------------------------------------------
+
+Velmor::Velmor() = default;
+
+void Velmor::DesalocatarMIL() {
+  EstadoModulo& e = Estado();
+  MbufFree(e.BufferTrabajo);
+  MbufFree(e.BufferMapa);
+  if (par.vivo && par.mapa == e.BufferMapa && par.trabajo == e.BufferTrabajo) par.vivo = false;
+}
+
+// ---- Host settings -----------------------------------------------------------------------------
+
+bool GuardarLienzoPng(const std::string& fichero) {
+  return Ventana().mapa.GuardarPng(fichero);
+}
+
+}  // namespace trazea

@@ -1,1 +1,160 @@
+// The debug window, its timer, the event pump, the message box and the clock, with the host
+// settings that reach them. All of it is per thread, like the module state it serves.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
 #include "interno.h"
+#include "pantalla.h"
+
+namespace trazea {
+
+namespace {
+
+std::atomic<bool> pantallaPermitida{true};
+
+struct Bomba {
+  std::function<void()> gancho;
+  std::function<void(const std::string&)> manejador;
+  std::function<int64_t()> reloj;
+  // The steady clock is read only every `periodo` pumps; the period adapts so that readings
+  // stay roughly 50 to 200 microseconds apart, which keeps a timer's stop well inside a
+  // millisecond while a pump in a tight loop costs a counter.
+  uint32_t cuenta = 0;
+  uint32_t periodo = 1;
+  int64_t ultimaNs = 0;
+};
+thread_local Bomba bomba;
+
+constexpr int64_t kLecturaCortaNs = 50'000;
+constexpr int64_t kLecturaLargaNs = 200'000;
+constexpr uint32_t kPeriodoMaximo = 4096;
+
+int64_t RelojFirmeNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void Tic(Temporizador& t, int64_t ahoraMs) {
+  if (ahoraMs - t.inicio >= t.intervalo) {
+    t.objetivo->final = true;
+    t.inicio = ahoraMs;
+  }
+}
+
+}  // namespace
+
+int64_t AhoraMs() {
+  if (bomba.reloj) return bomba.reloj();
+  return RelojFirmeNs() / 1'000'000;
+}
+
+void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
+  objetivo = obj;
+  intervalo = ms;
+  habilitado = true;
+  inicio = AhoraMs();
+  bomba.cuenta = 0;
+  bomba.periodo = 1;
+  bomba.ultimaNs = RelojFirmeNs();
+}
+
+void Temporizador::Deshabilitar() {
+  habilitado = false;
+}
+
+void BombearEventos() {
+  if (VentanaDepuracion* v = Estado().buffer.get()) {
+    Temporizador& t = v->temporizador;
+    if (t.habilitado && t.intervalo > 0 && t.objetivo != nullptr) {
+      if (bomba.reloj) {
+        Tic(t, bomba.reloj());  // a hand-driven clock is looked at every time, so tests are exact
+      } else if (++bomba.cuenta >= bomba.periodo) {
+        bomba.cuenta = 0;
+        const int64_t ahora = RelojFirmeNs();
+        const int64_t paso = ahora - bomba.ultimaNs;
+        bomba.ultimaNs = ahora;
+        if (paso > kLecturaLargaNs && bomba.periodo > 1) {
+          bomba.periodo /= 2;
+        } else if (paso < kLecturaCortaNs && bomba.periodo < kPeriodoMaximo) {
+          bomba.periodo *= 2;
+        }
+        Tic(t, ahora / 1'000'000);
+      }
+    }
+    if (v->visible) v->Refrescar();
+  }
+  if (bomba.gancho) bomba.gancho();
+}
+
+void MostrarMensaje(const std::string& texto) {
+  if (bomba.manejador) {
+    bomba.manejador(texto);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", texto.c_str());
+  std::fflush(stderr);
+}
+
+// ---- The window --------------------------------------------------------------------------------
+
+void VentanaDepuracion::Mostrar() {
+  visible = true;
+  if (!pantallaPermitida.load(std::memory_order_relaxed)) return;
+  if (!pantalla) pantalla = AbrirPantalla();
+  if (!pantalla) return;
+  pantalla->Mostrar(titulo, mapa);
+  if (estado == EstadoVentana::Minimizada) pantalla->Minimizar();
+}
+
+void VentanaDepuracion::Ocultar() {
+  visible = false;
+  if (pantalla) pantalla->Ocultar();
+}
+
+void VentanaDepuracion::FijarEstado(EstadoVentana e) {
+  estado = e;
+  if (!pantalla || !visible) return;
+  if (e == EstadoVentana::Minimizada) {
+    pantalla->Minimizar();
+  } else {
+    pantalla->Restaurar();
+  }
+}
+
+void VentanaDepuracion::FijarTamano(int32_t anchoTw, int32_t altoTw) {
+  // The window on the screen always fits the canvas; the size is kept for the host to read.
+  anchoTwips = anchoTw;
+  altoTwips = altoTw;
+}
+
+void VentanaDepuracion::Refrescar() {
+  if (!visible || !pantalla) return;
+  if (!pantallaPermitida.load(std::memory_order_relaxed)) {
+    pantalla->Ocultar();
+    pantalla.reset();
+    return;
+  }
+  pantalla->Refrescar(mapa);
+}
+
+// ---- Host settings -----------------------------------------------------------------------------
+
+void InstalarGanchoEventos(std::function<void()> gancho) {
+  bomba.gancho = std::move(gancho);
+}
+
+void InstalarManejadorMensajes(std::function<void(const std::string& texto)> manejador) {
+  bomba.manejador = std::move(manejador);
+}
+
+void InstalarReloj(std::function<int64_t()> milisegundos) {
+  bomba.reloj = std::move(milisegundos);
+}
+
+void PermitirPantalla(bool permitir) {
+  pantallaPermitida.store(permitir, std::memory_order_relaxed);
+}
+
+}  // namespace trazea

@@ -1,1 +1,10 @@
-#include "interno.h"
+// Built when SDL2 is not available: the debug window never reaches a screen.
+#include "pantalla.h"
+
+namespace trazea {
+
+std::shared_ptr<Pantalla> AbrirPantalla() {
+  return nullptr;
+}
+
+}  // namespace trazea
