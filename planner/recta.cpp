@@ -199,10 +199,14 @@ bool HayObstaculo(const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t 
 bool Barrer(const Mascara& m, const imaging::Vista& v) {
   const int64_t ancho = v.ancho, alto = v.alto;
   if (ancho <= 0 || alto <= 0) return false;
-  // A negative radius draws the disc of its size, as the disc's rule squares it.
-  const int64_t R = m.radio < 0 ? -m.radio : m.radio;
-  int64_t yLo = std::min({m.y[0], m.y[1], m.y[2], m.y[3], m.ay - R, m.by - R});
-  int64_t yHi = std::max({m.y[0], m.y[1], m.y[2], m.y[3], m.ay + R, m.by + R});
+  // A negative radius draws no disc (the imaging layer refuses it); the outline still counts.
+  const int64_t R = m.radio;
+  int64_t yLo = std::min({m.y[0], m.y[1], m.y[2], m.y[3]});
+  int64_t yHi = std::max({m.y[0], m.y[1], m.y[2], m.y[3]});
+  if (R >= 0) {
+    yLo = std::min({yLo, m.ay - R, m.by - R});
+    yHi = std::max({yHi, m.ay + R, m.by + R});
+  }
   yLo = std::max<int64_t>(yLo, 0);
   yHi = std::min<int64_t>(yHi, alto - 1);
   if (yLo > yHi) return false;
@@ -238,7 +242,7 @@ bool Barrer(const Mascara& m, const imaging::Vista& v) {
     for (int d = 0; d < 2; ++d) {
       const int64_t cx = d == 0 ? m.ax : m.bx, cy = d == 0 ? m.ay : m.by;
       const int64_t dy = y - cy;
-      if (dy < -R || dy > R) continue;
+      if (R < 0 || dy < -R || dy > R) continue;
       const int64_t w = RaizEntera(R2 - dy * dy);
       a[c][0] = cx - w, a[c][1] = cx + w, ++c;
     }
