@@ -81,7 +81,7 @@ struct Sector {
     t -= inicio;
     if (t < 0) t += 360.0;
     if (t < 0) t += 360.0;
-    return t <= amplitud;
+    return t <= amplitud + 1e-9;  // the axes' own angles come out a rounding step off
   }
 };
 

@@ -1,0 +1,265 @@
+// Bitmap reader and writer, loading and exporting buffers, TIFF and PNG written and read back.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <functional>
+
+#include "ayuda.h"
+#include "imaging.h"
+#include "mapas_ascii.h"
+
+namespace {
+
+using prueba::Buf;
+using prueba::Errores;
+using prueba::Pixel;
+
+// 7 × 5 with a different colour in every pixel and band, so a flip or a channel swap shows.
+imaging::Imagen Asimetrica() {
+  imaging::Imagen img;
+  img.ancho = 7;
+  img.alto = 5;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      img.rgb.push_back(static_cast<char>(10 * x + y));
+      img.rgb.push_back(static_cast<char>(100 + 10 * x + y));
+      img.rgb.push_back(static_cast<char>(200 + x + 10 * y));
+    }
+  return img;
+}
+
+bool Iguales(const imaging::Imagen& a, const imaging::Imagen& b) {
+  return a.ancho == b.ancho && a.alto == b.alto && a.rgb == b.rgb;
+}
+
+void Poner32(std::string& d, size_t i, uint32_t v) {
+  for (int k = 0; k < 4; ++k) d[i + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+void Poner16(std::string& d, size_t i, uint16_t v) {
+  d[i] = static_cast<char>(v & 0xFF);
+  d[i + 1] = static_cast<char>(v >> 8);
+}
+
+TEST(Bmp, RoundTripKeepsAnAsymmetricOddSizedImage) {
+  const imaging::Imagen img = Asimetrica();
+  const std::string d = imaging::EscribirBmp(img);
+  // 54 header bytes, rows of 21 bytes padded to 24, bottom row first, blue first.
+  ASSERT_EQ(d.size(), 54u + 24u * 5u);
+  EXPECT_EQ(d.substr(0, 2), "BM");
+  const size_t abajoIzquierda = (4 * 7 + 0) * 3;
+  EXPECT_EQ(d[54], img.rgb[abajoIzquierda + 2]);
+  EXPECT_EQ(d[55], img.rgb[abajoIzquierda + 1]);
+  EXPECT_EQ(d[56], img.rgb[abajoIzquierda]);
+  EXPECT_EQ(d.substr(54 + 21, 3), std::string(3, '\0'));
+
+  imaging::Imagen leida;
+  std::string error;
+  ASSERT_TRUE(imaging::LeerBmp(d, &leida, &error)) << error;
+  EXPECT_TRUE(Iguales(leida, img));
+}
+
+TEST(Bmp, TopDownRowsAreAccepted) {
+  const imaging::Imagen img = Asimetrica();
+  std::string d = imaging::EscribirBmp(img);
+  // Same pixels with a negative height and the rows in file order reversed.
+  std::string arribaAbajo = d.substr(0, 54);
+  Poner32(arribaAbajo, 22, static_cast<uint32_t>(-5));
+  for (int fila = 4; fila >= 0; --fila) arribaAbajo += d.substr(54 + 24 * static_cast<size_t>(fila), 24);
+  imaging::Imagen leida;
+  std::string error;
+  ASSERT_TRUE(imaging::LeerBmp(arribaAbajo, &leida, &error)) << error;
+  EXPECT_TRUE(Iguales(leida, img));
+}
+
+TEST(Bmp, ExtraHeaderAndPaletteBytesBeforeThePixelsAreSkipped) {
+  const imaging::Imagen img = Asimetrica();
+  std::string d = imaging::EscribirBmp(img);
+  // A 108-byte info header and 16 bytes of colour table, with the offset saying so.
+  std::string largo = d.substr(0, 54) + std::string(68 + 16, 'x') + d.substr(54);
+  Poner32(largo, 14, 108);
+  Poner32(largo, 10, 54 + 68 + 16);
+  imaging::Imagen leida;
+  std::string error;
+  ASSERT_TRUE(imaging::LeerBmp(largo, &leida, &error)) << error;
+  EXPECT_TRUE(Iguales(leida, img));
+}
+
+TEST(Bmp, BrokenFilesAreRefusedWithAReason) {
+  const std::string bueno = imaging::EscribirBmp(fixture::ImagenLlena(3, 2, 1, 2, 3));
+  struct Caso {
+    const char* que;
+    std::function<void(std::string&)> romper;
+  };
+  const Caso casos[] = {
+      {"empty", [](std::string& d) { d.clear(); }},
+      {"magic", [](std::string& d) { d[1] = 'A'; }},
+      {"cut in file header", [](std::string& d) { d.resize(10); }},
+      {"cut in info header", [](std::string& d) { d.resize(30); }},
+      {"cut before pixels", [](std::string& d) { d.resize(54); }},
+      {"one pixel byte short", [](std::string& d) { d.pop_back(); }},
+      {"core header", [](std::string& d) { Poner32(d, 14, 12); }},
+      {"info header larger than file", [](std::string& d) { Poner32(d, 14, 0x7FFFFFFF); }},
+      {"offset inside headers", [](std::string& d) { Poner32(d, 10, 40); }},
+      {"offset past end", [](std::string& d) { Poner32(d, 10, 0xFFFFFFF0u); }},
+      {"planes", [](std::string& d) { Poner16(d, 26, 0); }},
+      {"8 bits", [](std::string& d) { Poner16(d, 28, 8); }},
+      {"32 bits", [](std::string& d) { Poner16(d, 28, 32); }},
+      {"run-length", [](std::string& d) { Poner32(d, 30, 1); }},
+      {"bit fields", [](std::string& d) { Poner32(d, 30, 3); }},
+      {"width 0", [](std::string& d) { Poner32(d, 18, 0); }},
+      {"negative width", [](std::string& d) { Poner32(d, 18, static_cast<uint32_t>(-3)); }},
+      {"height 0", [](std::string& d) { Poner32(d, 22, 0); }},
+      {"absurd width", [](std::string& d) { Poner32(d, 18, 30001); }},
+      {"absurd top-down height", [](std::string& d) { Poner32(d, 22, static_cast<uint32_t>(-30001)); }},
+      {"most negative height", [](std::string& d) { Poner32(d, 22, 0x80000000u); }},
+      {"overflowing size",
+       [](std::string& d) {
+         Poner32(d, 18, 0x7FFFFFFF);
+         Poner32(d, 22, 0x7FFFFFFF);
+       }},
+      {"pixels for a larger size", [](std::string& d) { Poner32(d, 18, 30000); }},
+  };
+  for (const Caso& c : casos) {
+    std::string d = bueno;
+    c.romper(d);
+    imaging::Imagen img;
+    img.ancho = 99;
+    std::string error;
+    EXPECT_FALSE(imaging::LeerBmp(d, &img, &error)) << c.que;
+    EXPECT_FALSE(error.empty()) << c.que;
+    EXPECT_EQ(img.ancho, 99) << c.que;  // untouched
+  }
+  // Every shorter prefix of a good file is refused too (and read safely).
+  for (size_t n = 0; n < bueno.size(); ++n) {
+    std::string error;
+    EXPECT_FALSE(imaging::LeerBmp(bueno.substr(0, n), nullptr, &error)) << n;
+  }
+}
+
+TEST(Bmp, DiskInquireLoadAndExportThroughBuffers) {
+  const imaging::Imagen img = Asimetrica();
+  const std::string ruta = fixture::Escribir(img, "asimetrica.bmp");
+  MIL_INT ancho = 0, alto = 0;
+  EXPECT_EQ(MbufDiskInquire(ruta.c_str(), M_SIZE_X, &ancho), 7);
+  EXPECT_EQ(MbufDiskInquire(ruta.c_str(), M_SIZE_Y, &alto), 5);
+  EXPECT_EQ(ancho, 7);
+  EXPECT_EQ(alto, 5);
+
+  Buf b(ancho, alto);
+  MbufLoad(ruta.c_str(), b);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const size_t i = static_cast<size_t>(y * 7 + x) * 3;
+      EXPECT_EQ(Pixel(b, x, y),
+                (prueba::Rgb{static_cast<uint8_t>(img.rgb[i]), static_cast<uint8_t>(img.rgb[i + 1]),
+                             static_cast<uint8_t>(img.rgb[i + 2])}));
+    }
+  const std::string exportada = (fixture::Carpeta() / "exportada.bmp").string();
+  MbufExport(exportada.c_str(), M_FORMATO_BMP, b);
+  imaging::Imagen leida;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp(exportada, &leida, &error)) << error;
+  EXPECT_TRUE(Iguales(leida, img));
+
+  // Into a smaller buffer and into a child: the common top-left region.
+  Buf pequeno(3, 2), padre(10, 10);
+  MbufLoad(ruta.c_str(), pequeno);
+  EXPECT_EQ(Pixel(pequeno, 2, 1), Pixel(b, 2, 1));
+  MIL_ID hijo = M_NULL;
+  MbufChild2d(padre, 5, 6, 5, 4, &hijo);
+  MbufLoad(ruta.c_str(), hijo);
+  EXPECT_EQ(Pixel(padre, 9, 9), Pixel(b, 4, 3));
+  EXPECT_EQ(Pixel(padre, 4, 9), (prueba::Rgb{0, 0, 0}));
+}
+
+TEST(Bmp, UnreadableFilesAreReportedAndLeaveEverythingAsItWas) {
+  const std::string roto = fixture::EscribirBytes("BM not really a bitmap", "roto.bmp");
+  const std::string falta = (fixture::Carpeta() / "no-such-file.bmp").string();
+  Buf b(4, 4);
+  MbufClear(b, 33.0);
+  for (const std::string& ruta : {roto, falta}) {
+    MIL_INT v = -7;
+    EXPECT_NE(Errores([&] { EXPECT_EQ(MbufDiskInquire(ruta.c_str(), M_SIZE_X, &v), 0); }).find(ruta),
+              std::string::npos);
+    EXPECT_EQ(v, -7);
+    EXPECT_FALSE(Errores([&] { MbufLoad(ruta.c_str(), b); }).empty());
+    imaging::Imagen img;
+    std::string error;
+    EXPECT_FALSE(imaging::CargarBmp(ruta, &img, &error));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(Pixel(b, 3, 3), (prueba::Rgb{33, 33, 33}));
+  EXPECT_FALSE(Errores([&] { MbufExport((fixture::Carpeta() / "x.jpg").string().c_str(), 7, b); }).empty());
+  EXPECT_FALSE(std::filesystem::exists(fixture::Carpeta() / "x.jpg"));
+}
+
+// Reads an RGB TIFF back through libtiff.
+imaging::Imagen LeerTiff(const std::string& ruta, uint16_t* compresion) {
+  imaging::Imagen img;
+  TIFF* t = TIFFOpen(ruta.c_str(), "r");
+  if (t == nullptr) return img;
+  uint32_t ancho = 0, alto = 0;
+  uint16_t muestras = 0, bits = 0, planar = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &ancho);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &alto);
+  TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &muestras);
+  TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(t, TIFFTAG_COMPRESSION, compresion);
+  if (muestras == 3 && bits == 8 && planar == PLANARCONFIG_CONTIG) {
+    img.ancho = static_cast<int32_t>(ancho);
+    img.alto = static_cast<int32_t>(alto);
+    img.rgb.resize(static_cast<size_t>(ancho) * alto * 3);
+    for (uint32_t y = 0; y < alto; ++y)
+      TIFFReadScanline(t, img.rgb.data() + static_cast<size_t>(y) * ancho * 3, y, 0);
+  }
+  TIFFClose(t);
+  return img;
+}
+
+TEST(Tiff, ExportOfABufferAndOfAChildReadsBack) {
+  const imaging::Imagen img = Asimetrica();
+  Buf b(7, 5);
+  MbufLoad(fixture::Escribir(img, "para-tiff.bmp").c_str(), b);
+  const std::string ruta = (fixture::Carpeta() / "mio00.tif").string();
+  MbufExport(ruta.c_str(), M_FORMATO_TIFF, b);
+  uint16_t compresion = 0;
+  const imaging::Imagen leida = LeerTiff(ruta, &compresion);
+  EXPECT_TRUE(Iguales(leida, img));
+  EXPECT_TRUE(compresion == COMPRESSION_NONE || compresion == COMPRESSION_LZW) << compresion;
+
+  MIL_ID hijo = M_NULL;
+  MbufChild2d(b, 2, 1, 3, 4, &hijo);
+  MbufExport(ruta.c_str(), M_FORMATO_TIFF, hijo);
+  const imaging::Imagen region = LeerTiff(ruta, &compresion);
+  ASSERT_EQ(region.ancho, 3);
+  ASSERT_EQ(region.alto, 4);
+  for (int y = 0; y < 4; ++y)
+    EXPECT_EQ(region.rgb.substr(static_cast<size_t>(y) * 9, 9),
+              img.rgb.substr(static_cast<size_t>((y + 1) * 7 + 2) * 3, 9));
+}
+
+TEST(Png, WrittenPictureReadsBack) {
+  const imaging::Imagen img = Asimetrica();
+  const std::string ruta = (fixture::Carpeta() / "dibujo.png").string();
+  ASSERT_TRUE(imaging::GuardarPng(ruta, img));
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, ruta.c_str())) << png.message;
+  EXPECT_EQ(png.width, 7u);
+  EXPECT_EQ(png.height, 5u);
+  png.format = PNG_FORMAT_RGB;
+  std::string rgb(PNG_IMAGE_SIZE(png), '\0');
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) << png.message;
+  EXPECT_EQ(rgb, img.rgb);
+
+  imaging::Imagen mala = img;
+  mala.rgb.pop_back();
+  EXPECT_FALSE(imaging::GuardarPng(ruta, mala));
+  EXPECT_FALSE(imaging::GuardarTiff(ruta, mala));
+  EXPECT_TRUE(imaging::EscribirBmp(mala).empty());
+}
+
+}  // namespace
