@@ -1,0 +1,170 @@
+// Boundary nodes of the grid scan on small ASCII maps.
+#include "geom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interno.h"
+#include "mapas_ascii.h"
+#include "trazea.h"
+
+namespace {
+
+using trazea::Matriu;
+using Nodo = std::pair<int16_t, int16_t>;
+
+constexpr int16_t kSinEscribir = -999;
+
+Matriu MatrizNodos(int32_t filas) {
+  Matriu m;
+  m.mat.Dimensionar(0, filas, 0, 2);
+  for (int32_t i = 0; i <= filas; ++i)
+    for (int32_t j = 0; j <= 2; ++j) m.mat(i, j) = kSinEscribir;
+  return m;
+}
+
+std::vector<Nodo> Nodos(const Matriu& Vg, int32_t desde, int32_t hasta) {
+  std::vector<Nodo> r;
+  for (int32_t i = desde; i < hasta; ++i) r.emplace_back(Vg.mat(i, 0), Vg.mat(i, 1));
+  return r;
+}
+
+class GeomTest : public ::testing::Test {
+ protected:
+  void SetUp() override { trazea::PermitirPantalla(false); }
+  void Cargar(const std::vector<std::string>& filas, const std::string& nombre) {
+    trazea::Ventana().mapa.CargarImagen(fixture::EscribirAscii(filas, nombre));
+  }
+  int32_t Geom(Matriu& Vg, double ample, double alt, double rad, double paso) {
+    int32_t cont = -5;
+    planner.Geom(Vg, cont, ample, alt, rad, paso);
+    return cont;
+  }
+  trazea::Velmor planner;
+};
+
+const std::vector<std::string> kBlanco = {"......", "......", "......", "......", "......", "......"};
+
+// The flag starts true, so the first free point of the scan is a boundary crossing even with no
+// obstacle anywhere; rad is added as given and the node may lie outside the map.
+TEST_F(GeomTest, MapWithoutBlackGivesOneNodeBelowTheOrigin) {
+  struct Caso {
+    double paso, rad;
+    Nodo nodo;
+  };
+  const Caso casos[] = {
+      {1.0, 0.0, {0, 1}},
+      {2.0, 1.5, {0, 4}},    // 3.5 rounds half to even
+      {2.0, 0.5, {0, 2}},    // 2.5 as well
+      {3.0, 10.0, {0, 13}},  // below the map's last row
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(testing::Message() << "paso " << c.paso << " rad " << c.rad);
+    Cargar(kBlanco, "blanco.bmp");
+    Matriu Vg = MatrizNodos(4);
+    EXPECT_EQ(Geom(Vg, 5, 5, c.rad, c.paso), 2);
+    EXPECT_EQ(Nodos(Vg, 1, 2), std::vector<Nodo>{c.nodo});
+    EXPECT_EQ(Vg.mat(1, 2), 0);
+    EXPECT_EQ(Vg.mat(2, 0), kSinEscribir);
+  }
+}
+
+// paso 1, rad 1: vertical lines x = 0 and 5, horizontal lines y = 0 and 5, set-back 2.
+//   x=0: y0 free after the initial flag -> (0, 2), painted red over the black pixel at (0, 2),
+//        so y2 then reads free and gives nothing;
+//   x=5: starts on the black grid point (5, 0) after a line ending free -> (5, -2); y1 -> (5, 3);
+//   y=0: starts free after a line ending free -> nothing; x5 black -> (3, 0);
+//   y=5: x0 free after a line ending on an obstacle -> (2, 5), red over the black (2, 5), which
+//        x2 then reads as free.
+const std::vector<std::string> kBordes = {
+    ".....#", "......", "#.....", "......", "......", "..#...",
+};
+
+TEST_F(GeomTest, FlagCarriesOverAndRedPaintCountsAsFree) {
+  Cargar(kBordes, "bordes.bmp");
+  Matriu Vg = MatrizNodos(8);
+  EXPECT_EQ(Geom(Vg, 5, 5, 1, 1), 6);
+  const std::vector<Nodo> esperado = {{0, 2}, {5, -2}, {5, 3}, {3, 0}, {2, 5}};
+  EXPECT_EQ(Nodos(Vg, 1, 6), esperado);
+  for (int32_t i = 1; i < 6; ++i) EXPECT_EQ(Vg.mat(i, 2), 0) << "row " << i;
+  EXPECT_EQ(Vg.mat(6, 0), kSinEscribir);
+
+  const trazea::Lienzo& mapa = trazea::Ventana().mapa;
+  for (const Nodo& n : esperado) {
+    if (n.second < 0) continue;  // off the picture: nothing to paint
+    EXPECT_EQ(mapa.LeerPunto(n.first, n.second), trazea::kRojo) << n.first << "," << n.second;
+  }
+  EXPECT_EQ(mapa.LeerPunto(1, 1), 0xFFFFFF);
+}
+
+// paso 1.5 over 0..5: the only vertical line is x = 0 (7.5 > 5) with points y = 0, 1.5, 3, 4.5;
+// the only horizontal line is y = 0 with points x = 0, 1.5, 3, 4.5 (pixels 0, 2, 3, 4).
+TEST_F(GeomTest, OnlyGridPointsAreRead) {
+  // Black at (4, 4) lies on neither line: missed.
+  Cargar({"......", "......", "......", "......", "....#.", "......"}, "rejilla.bmp");
+  Matriu Vg = MatrizNodos(4);
+  EXPECT_EQ(Geom(Vg, 5, 5, 0, 1.5), 2);
+  // Black at (3, 0): entered at x = 3, left at x = 4.5; set-backs 1.5 to either side.
+  Cargar({"...#..", "......", "......", "......", "......", "......"}, "rejilla2.bmp");
+  Matriu Vg2 = MatrizNodos(4);
+  EXPECT_EQ(Geom(Vg2, 5, 5, 0, 1.5), 4);
+  const std::vector<Nodo> esperado = {{0, 2}, {2, 0}, {6, 0}};
+  EXPECT_EQ(Nodos(Vg2, 1, 4), esperado);
+}
+
+TEST_F(GeomTest, StepThatIsNotPositiveScansNothing) {
+  for (double paso : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(paso);
+    Cargar(kBordes, "bordes.bmp");
+    Matriu Vg = MatrizNodos(4);
+    EXPECT_EQ(Geom(Vg, 5, 5, 1, paso), 1);
+    EXPECT_EQ(Vg.mat(1, 0), kSinEscribir);
+    EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(0, 2), trazea::kNegro);  // nothing painted
+  }
+}
+
+TEST_F(GeomTest, FaultsKeepWhatWasWritten) {
+  // Fault 9 at the first row outside Vg: rows 1 and 2 hold the first two nodes.
+  Cargar(kBordes, "bordes.bmp");
+  Matriu Vg = MatrizNodos(2);
+  int32_t cont = 0;
+  double ample = 5, alt = 5, rad = 1, paso = 1;
+  try {
+    planner.Geom(Vg, cont, ample, alt, rad, paso);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 9);
+  }
+  EXPECT_EQ(cont, 3);
+  EXPECT_EQ(Nodos(Vg, 1, 3), (std::vector<Nodo>{{0, 2}, {5, -2}}));
+
+  // Fault 6 for a coordinate beyond 16 bits.
+  Cargar(kBlanco, "blanco.bmp");
+  Matriu Vg2 = MatrizNodos(2);
+  rad = 40000;
+  try {
+    planner.Geom(Vg2, cont, ample, alt, rad, paso);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 6);
+  }
+  EXPECT_EQ(cont, 1);
+}
+
+// The builder's entry: the same scan, writing from a later row.
+TEST_F(GeomTest, ScanCanStartAtAnyRow) {
+  Cargar(kBordes, "bordes.bmp");
+  Matriu Vg = MatrizNodos(8);
+  int32_t cont = 0;
+  trazea::EscanearBordes(trazea::Ventana().mapa, Vg, cont, 3, 5, 5, 1, 1);
+  EXPECT_EQ(cont, 8);
+  EXPECT_EQ(Vg.mat(2, 0), kSinEscribir);
+  EXPECT_EQ(Nodos(Vg, 3, 8), (std::vector<Nodo>{{0, 2}, {5, -2}, {5, 3}, {3, 0}, {2, 5}}));
+}
+
+}  // namespace
