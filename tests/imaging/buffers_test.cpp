@@ -1,6 +1,10 @@
 // Identifiers, buffers, children, clear and copy.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "ayuda.h"
 #include "imaging.h"
 
@@ -84,6 +88,32 @@ TEST(Identificadores, EveryKindOfObjectIsCountedUntilFreed) {
   MIL_ID otro = 5;
   EXPECT_FALSE(Errores([&] { MbufAllocColor(sys, 3, 5, 5, 8, M_ATRIB_MAPA, &otro); }).empty());
   EXPECT_EQ(otro, M_NULL);
+}
+
+TEST(Identificadores, ThreadsGetDistinctIds) {
+  const int32_t inicio = imaging::ObjetosVivos();
+  constexpr int kHilos = 4, kPorHilo = 300;
+  std::vector<std::vector<MIL_ID>> ids(kHilos);
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < kHilos; ++h)
+    hilos.emplace_back([&ids, h] {
+      for (int i = 0; i < kPorHilo; ++i) {
+        MIL_ID b = M_NULL;
+        MbufAllocColor(M_DEFAULT, 3, 8, 8, 8, M_ATRIB_MAPA, &b);
+        MgraLine(M_DEFAULT, b, 0, 0, 7, 7);
+        ids[h].push_back(b);
+        if (i % 2 == 1) MbufFree(b);
+      }
+    });
+  for (auto& t : hilos) t.join();
+  std::set<MIL_ID> todos;
+  for (const auto& lista : ids) todos.insert(lista.begin(), lista.end());
+  EXPECT_EQ(todos.size(), size_t{kHilos * kPorHilo});
+  EXPECT_FALSE(todos.count(M_NULL));
+  EXPECT_EQ(imaging::ObjetosVivos(), inicio + kHilos * kPorHilo / 2);
+  for (const auto& lista : ids)
+    for (size_t i = 0; i < lista.size(); i += 2) MbufFree(lista[i]);
+  EXPECT_EQ(imaging::ObjetosVivos(), inicio);
 }
 
 TEST(Buffers, AllocationIsZeroFilledAndRefusesWhatItCannotHold) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "ayuda.h"
 #include "imaging.h"
@@ -136,6 +137,29 @@ TEST(Bmp, BrokenFilesAreRefusedWithAReason) {
     std::string error;
     EXPECT_FALSE(imaging::LeerBmp(bueno.substr(0, n), nullptr, &error)) << n;
   }
+}
+
+// Random damage to the headers: each outcome is a clean refusal or a consistent picture.
+TEST(Bmp, RandomHeaderDamageIsReadSafely) {
+  const std::string bueno = imaging::EscribirBmp(fixture::ImagenLlena(5, 3, 9, 8, 7));
+  std::mt19937 azar(4242);
+  int aceptados = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string d = bueno;
+    for (int k = 0; k < 1 + i % 4; ++k) d[azar() % 54] = static_cast<char>(azar());
+    if (i % 3 == 0) d.resize(azar() % (d.size() + 1));
+    imaging::Imagen img;
+    std::string error;
+    if (imaging::LeerBmp(d, &img, &error)) {
+      ++aceptados;
+      ASSERT_GT(img.ancho, 0);
+      ASSERT_GT(img.alto, 0);
+      ASSERT_EQ(img.rgb.size(), static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto) * 3);
+    } else {
+      ASSERT_FALSE(error.empty());
+    }
+  }
+  EXPECT_GT(aceptados, 0);  // damage to fields the reader ignores leaves a readable file
 }
 
 TEST(Bmp, DiskInquireLoadAndExportThroughBuffers) {

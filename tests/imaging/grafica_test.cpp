@@ -85,7 +85,7 @@ TEST_F(Figuras, ClippedLineIsTheInBufferPartOfTheUnclippedOne) {
   // Ends far outside: the same rule, and no walk over the billions of steps outside.
   struct Lejos {
     MIL_INT x1, y1, x2, y2;
-    size_t pixeles;  // how many fall in the buffer: one per column or row crossed
+    size_t pixeles;  // how many fall in the buffer
   };
   for (const Lejos l :
        {Lejos{-2000000000, 3, 2000000000, 9, kAncho}, Lejos{5, -2147483647, 7, 2147483647, kAlto},
