@@ -1,5 +1,6 @@
 // RadiGir: the route's corners drawn as arcs of a fixed turning radius, tangent to both segments.
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include "interno.h"
