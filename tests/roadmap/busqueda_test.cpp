@@ -1,0 +1,539 @@
+// Route search, route recording and best-route drawing on hand-made roadmaps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "interno.h"
+#include "mapas_ascii.h"
+#include "trazea.h"
+
+namespace {
+
+using trazea::Matriu;
+using trazea::Variante;
+using Ruta = std::vector<int16_t>;
+
+const std::string kSinCaminos = "No hi han mes paths/ No se han unido los puntos";
+const std::string kLimite = "Se ha sobrepasado el limite de iteraciones";
+
+struct Grafo {
+  Matriu arbre, distan, Nod;
+};
+
+// Neighbour lists of nodes 1..n (index 0 unused), lengths of the connections, and the last column
+// of arbre. Node v sits at (10 v, 5 v).
+Grafo Construir(const std::vector<Ruta>& listas, const std::vector<std::tuple<int, int, int>>& longitudes,
+                int32_t ultimaColumna) {
+  const int32_t n = static_cast<int32_t>(listas.size()) - 1;
+  Grafo g;
+  g.arbre.mat.Dimensionar(0, n, 0, ultimaColumna);
+  g.distan.mat.Dimensionar(0, n, 0, n);
+  g.Nod.mat.Dimensionar(0, n, 0, 2);
+  for (int32_t v = 1; v <= n; ++v) {
+    g.arbre.mat(v, 1) = static_cast<int16_t>(listas[v].size());
+    for (size_t k = 0; k < listas[v].size(); ++k) g.arbre.mat(v, static_cast<int64_t>(k) + 2) = listas[v][k];
+    g.Nod.mat(v, 0) = static_cast<int16_t>(10 * v);
+    g.Nod.mat(v, 1) = static_cast<int16_t>(5 * v);
+  }
+  for (auto [a, b, d] : longitudes) {
+    g.distan.mat(a, b) = static_cast<int16_t>(d);
+    g.distan.mat(b, a) = static_cast<int16_t>(d);
+  }
+  return g;
+}
+
+// The roadmap of the documented example: start 1, goal 2.
+Grafo Ejemplo(int32_t ultimaColumna = 6) {
+  return Construir({{}, {3, 4}, {3, 5}, {1, 2, 4}, {1, 3, 5}, {2, 4}},
+                   {{1, 3, 10}, {1, 4, 12}, {2, 3, 15}, {2, 5, 8}, {3, 4, 5}, {4, 5, 6}}, ultimaColumna);
+}
+
+Matriu Camino(int32_t ultimaColumna = 6) {
+  Matriu c;
+  c.mat.Dimensionar(0, 2, 0, ultimaColumna);
+  return c;
+}
+
+Ruta Fila(const Matriu& m, int32_t fila) {
+  Ruta r;
+  for (int32_t j = m.mat.Inferior(1); j <= m.mat.Superior(1); ++j) r.push_back(m.mat(fila, j));
+  return r;
+}
+
+// What a host sees while the search yields: every route handed to the recorder (seen at its
+// second pump, when the working row has moved up) and the candidate test it came at.
+struct Observacion {
+  std::vector<Ruta> rutas;
+  std::vector<int> pruebas;
+  std::vector<std::string> mensajes;
+  int bombeos = 0;
+  int pruebasTotales() const { return bombeos - 3 * static_cast<int>(rutas.size()); }
+};
+
+class Busqueda : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trazea::PermitirPantalla(false);
+    trazea::InstalarManejadorMensajes([this](const std::string& t) { obs.mensajes.push_back(t); });
+    trazea::InstalarGanchoEventos([this] { Bombeo(); });
+  }
+  void TearDown() override {
+    trazea::InstalarGanchoEventos(nullptr);
+    trazea::InstalarManejadorMensajes(nullptr);
+    trazea::InstalarReloj(nullptr);
+    trazea::Ventana().temporizador.Deshabilitar();
+  }
+
+  void Bombeo() {
+    ++obs.bombeos;
+    if (cami != nullptr && cami->n1 == 1 && n1Anterior == 0) {
+      Ruta r;
+      for (int32_t j = 0; j <= cami->n2; ++j) r.push_back(cami->mat(0, j));
+      obs.rutas.push_back(r);
+      obs.pruebas.push_back(obs.bombeos - 2 - 3 * static_cast<int>(obs.rutas.size() - 1));
+    }
+    if (cami != nullptr) n1Anterior = cami->n1;
+    if (alBombear) alBombear(obs.bombeos);
+  }
+
+  int16_t Buscar(Grafo& g, Matriu& c, int32_t sx, int32_t gx, double LimCamgener = 1000,
+                 int32_t LimIteraciones = 1000000, int32_t LimTemporal = 0) {
+    cami = &c;
+    n1Anterior = c.n1;
+    return obj.backtracking(gx, sx, c, g.arbre, g.distan, g.Nod, Minlong, LimCamgener, LimIteraciones,
+                            LimTemporal);
+  }
+
+  trazea::Velmor obj;
+  Variante Minlong;
+  Observacion obs;
+  Matriu* cami = nullptr;
+  int16_t n1Anterior = 0;
+  std::function<void(int)> alBombear;
+};
+
+struct CasoEjemplo {
+  const char* nombre;
+  double LimCamgener;
+  int32_t LimIteraciones;
+  int16_t resultado;
+  std::vector<Ruta> rutas;
+  std::vector<int> pruebas;
+  int pruebasTotales;
+  std::vector<std::string> mensajes;
+};
+
+TEST_F(Busqueda, EjemploDocumentadoConSusLimites) {
+  const std::vector<CasoEjemplo> casos = {
+      {"sin limites",
+       1000,
+       1000000,
+       1,
+       {{1, 3, 2}, {1, 4, 3, 2}, {1, 4, 5, 2}},
+       {4, 10, 18},
+       21,
+       {kSinCaminos}},
+      {"LimIteraciones 3", 1000, 3, 0, {}, {}, 3, {kLimite}},
+      {"LimIteraciones 4", 1000, 4, 1, {{1, 3, 2}}, {4}, 4, {kLimite}},
+      {"LimIteraciones 1", 1000, 1, 0, {}, {}, 1, {kLimite}},
+      {"LimCamgener 2", 2, 1000000, 1, {{1, 3, 2}, {1, 4, 3, 2}}, {4, 10}, 10, {}},
+      {"LimCamgener 1", 1, 1000000, 1, {{1, 3, 2}}, {4}, 4, {}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Grafo g = Ejemplo();
+    Matriu c = Camino();
+    obs = {};
+    const int16_t r = Buscar(g, c, 1, 2, caso.LimCamgener, caso.LimIteraciones);
+    EXPECT_EQ(r, caso.resultado);
+    EXPECT_EQ(obs.rutas, caso.rutas);
+    EXPECT_EQ(obs.pruebas, caso.pruebas);
+    EXPECT_EQ(obs.pruebasTotales(), caso.pruebasTotales);
+    EXPECT_EQ(obs.mensajes, caso.mensajes);
+    EXPECT_TRUE(obj.final);
+    if (caso.resultado == 1) {
+      EXPECT_EQ(Fila(c, 2), (Ruta{1, 3, 2, 0, 0, 0, 0}));
+      ASSERT_TRUE(std::holds_alternative<float>(Minlong));
+      EXPECT_EQ(std::get<float>(Minlong), 25.0f);
+      EXPECT_EQ(c.n2, 3);
+      EXPECT_EQ(c.n3, 2);
+    } else {
+      EXPECT_EQ(Fila(c, 2), (Ruta{0, 0, 0, 0, 0, 0, 0}));
+      ASSERT_TRUE(std::holds_alternative<int32_t>(Minlong));
+      EXPECT_EQ(std::get<int32_t>(Minlong), 1000000);
+    }
+  }
+}
+
+TEST_F(Busqueda, EjemploCompletoDejaLasFilasYContadoresDocumentados) {
+  Grafo g = Ejemplo();
+  Matriu c = Camino();
+  ASSERT_EQ(Buscar(g, c, 1, 2), 1);
+  // The goal's slot keeps its number when a route is recorded; row 1 is the last route without
+  // its goal; only the start's counter is left, at its list's length plus two.
+  EXPECT_EQ(Fila(c, 0), (Ruta{1, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(Fila(c, 1), (Ruta{1, 4, 5, 0, 0, 0, 0}));
+  std::vector<int16_t> contadores;
+  for (int v = 0; v <= 5; ++v) contadores.push_back(g.arbre.mat(v, 0));
+  EXPECT_EQ(contadores, (std::vector<int16_t>{0, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(c.n1, 0);
+}
+
+TEST_F(Busqueda, DibujaLaMejorRutaEnAzul) {
+  trazea::Ventana().mapa.CargarImagen(
+      fixture::Escribir(fixture::ImagenLlena(80, 40, 255, 255, 255), "blanco.bmp"));
+  Grafo g = Ejemplo();
+  Matriu c = Camino();
+  ASSERT_EQ(Buscar(g, c, 1, 2), 1);
+  const trazea::Lienzo& m = trazea::Ventana().mapa;
+  // 1 (10, 5) - 3 (30, 15) - 2 (20, 10); the edge 1 - 4 (40, 20) is not on the route.
+  EXPECT_EQ(m.LeerPunto(20, 10), trazea::kAzul);
+  EXPECT_EQ(m.LeerPunto(30, 15), trazea::kAzul);
+  EXPECT_EQ(m.LeerPunto(10, 5), trazea::kAzul);
+  EXPECT_EQ(m.LeerPunto(40, 20), 0xFFFFFF);
+}
+
+TEST_F(Busqueda, InicioSinVecinos) {
+  Grafo g = Construir({{}, {}, {3}, {2}}, {{2, 3, 4}}, 4);
+  Matriu c = Camino();
+  c.mat(2, 0) = 7;
+  c.mat(2, 2) = 9;
+  EXPECT_EQ(Buscar(g, c, 1, 2), 0);
+  EXPECT_EQ(obs.mensajes, (std::vector<std::string>{kSinCaminos}));
+  EXPECT_EQ(obs.pruebasTotales(), 2);
+  EXPECT_EQ(Fila(c, 2), (Ruta{7, 0, 9, 0, 0, 0, 0}));
+  EXPECT_EQ(std::get<int32_t>(Minlong), 1000000);
+}
+
+TEST_F(Busqueda, InicioIgualADestino) {
+  struct Caso {
+    const char* nombre;
+    Ruta fila2;
+    int16_t resultado;
+    int16_t n2;
+  };
+  // Without a route the start's exhausted list leaves n2 one before the start.
+  for (const Caso& caso : {Caso{"fila 2 vacia", {0, 0, 0, 0, 0, 0, 0}, 0, -1},
+                           Caso{"fila 2 de una llamada anterior", {1, 4, 5, 2, 0, 0, 0}, 1, 4}}) {
+    SCOPED_TRACE(caso.nombre);
+    Grafo g = Ejemplo();
+    Matriu c = Camino();
+    for (int j = 0; j < 7; ++j) c.mat(2, j) = caso.fila2[j];
+    obs = {};
+    EXPECT_EQ(Buscar(g, c, 1, 1), caso.resultado);
+    EXPECT_TRUE(obs.rutas.empty());
+    EXPECT_EQ(obs.mensajes, (std::vector<std::string>{kSinCaminos}));
+    EXPECT_EQ(Fila(c, 2), caso.fila2);
+    EXPECT_EQ(c.n2, caso.n2);
+  }
+}
+
+// A roadmap whose search runs long: a complete graph on 9 nodes with the goal cut off.
+Grafo Grande() {
+  std::vector<Ruta> listas(11);
+  std::vector<std::tuple<int, int, int>> longitudes;
+  for (int a = 1; a <= 9; ++a) {
+    if (a == 2) continue;
+    for (int b = 1; b <= 9; ++b) {
+      if (b == a || b == 2) continue;
+      listas[a].push_back(static_cast<int16_t>(b));
+      if (a < b) longitudes.emplace_back(a, b, 1);
+    }
+  }
+  listas[10] = {};
+  return Construir(listas, longitudes, 12);
+}
+
+TEST_F(Busqueda, ElTemporizadorParaLaBusquedaConElRelojAMano) {
+  int64_t reloj = 1000;
+  trazea::InstalarReloj([&reloj] { return reloj; });
+  int bombeoDelTic = 0;
+  alBombear = [&](int n) {
+    if (obj.final && bombeoDelTic == 0) bombeoDelTic = n;
+    ++reloj;  // one millisecond per pump
+  };
+  Grafo g = Grande();
+  Matriu c = Camino(12);
+  EXPECT_EQ(Buscar(g, c, 1, 2, 1000, 1000000, 10), 0);
+  // Armed at 1000, it ticks at the first pump that reads 1010: the 11th.
+  EXPECT_EQ(bombeoDelTic, 11);
+  EXPECT_LE(obs.bombeos - bombeoDelTic, 8);  // the pass in hand ends, then the loop stops
+  EXPECT_TRUE(obs.mensajes.empty());
+  EXPECT_TRUE(obj.final);
+  EXPECT_FALSE(trazea::Ventana().temporizador.habilitado);
+}
+
+TEST_F(Busqueda, SinLimiteTemporalNoHayTic) {
+  int64_t reloj = 0;
+  trazea::InstalarReloj([&reloj] { return reloj; });
+  alBombear = [&](int) { reloj += 1000; };
+  for (int32_t lim : {0, -5}) {
+    SCOPED_TRACE(lim);
+    Grafo g = Ejemplo();
+    Matriu c = Camino();
+    obs = {};
+    EXPECT_EQ(Buscar(g, c, 1, 2, 1000, 1000000, lim), 1);
+    EXPECT_EQ(obs.rutas.size(), 3u);
+    EXPECT_EQ(obs.mensajes, (std::vector<std::string>{kSinCaminos}));
+  }
+}
+
+TEST_F(Busqueda, ElAnfitrionParaLaBusqueda) {
+  struct Caso {
+    int bombeo;
+    int16_t resultado;
+    size_t rutas;
+  };
+  // Pump 2 comes before any route; pump 7 is the recorder's last pump for the first route.
+  for (const Caso& caso : {Caso{2, 0, 0}, Caso{7, 1, 1}}) {
+    SCOPED_TRACE(caso.bombeo);
+    Grafo g = Ejemplo();
+    Matriu c = Camino();
+    obs = {};
+    alBombear = [&](int n) {
+      if (n == caso.bombeo) obj.final = true;
+    };
+    EXPECT_EQ(Buscar(g, c, 1, 2), caso.resultado);
+    EXPECT_EQ(obs.rutas.size(), caso.rutas);
+    EXPECT_TRUE(obs.mensajes.empty());
+    EXPECT_LE(obs.bombeos, caso.bombeo + 2);
+  }
+}
+
+TEST_F(Busqueda, SegundaBusquedaSobreElMismoArbre) {
+  Grafo g = Ejemplo();
+  Matriu c = Camino();
+  ASSERT_EQ(Buscar(g, c, 1, 2, 1), 1);  // stops after 1-3-2 with 1 and 3 still marked
+  EXPECT_EQ(g.arbre.mat(3, 0), 2);
+
+  Matriu c2 = Camino();
+  obs = {};
+  EXPECT_EQ(Buscar(g, c2, 1, 2), 1);
+  // Node 3 still counts as being on the path, so only 1-4-5-2 is left.
+  EXPECT_EQ(obs.rutas, (std::vector<Ruta>{{1, 4, 5, 2}}));
+  EXPECT_EQ(Fila(c2, 2), (Ruta{1, 4, 5, 2, 0, 0, 0}));
+  EXPECT_EQ(std::get<float>(Minlong), 26.0f);
+  EXPECT_EQ(c2.n2, 4);
+}
+
+TEST_F(Busqueda, MatricesDemasiadoPequenas) {
+  struct Caso {
+    const char* nombre;
+    int32_t columnasArbre, columnasCami;
+    size_t rutasAntes;
+  };
+  // Node 3's list (3 long) runs out in the excursion past the goal, after two routes; cami has no
+  // slot for the 0 that ends 1-3-2 in row 2.
+  for (const Caso& caso :
+       {Caso{"arbre sin columnas tras las listas", 4, 6, 2}, Caso{"cami corto", 6, 2, 1}}) {
+    SCOPED_TRACE(caso.nombre);
+    Grafo g = Ejemplo(caso.columnasArbre);
+    Matriu c = Camino(caso.columnasCami);
+    obs = {};
+    try {
+      Buscar(g, c, 1, 2);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 9);
+    }
+    EXPECT_EQ(obs.rutas.size(), caso.rutasAntes);
+    EXPECT_FALSE(obj.final);
+    EXPECT_TRUE(trazea::Ventana().temporizador.habilitado);  // left as the fault found it
+    EXPECT_EQ(c.mat(2, 0), 1);
+    EXPECT_EQ(c.mat(2, 1), 3);
+    trazea::Ventana().temporizador.Deshabilitar();
+  }
+}
+
+TEST_F(Busqueda, InicioYDestinoUnidosDirectamente) {
+  struct Caso {
+    const char* nombre;
+    std::vector<Ruta> listas;
+  };
+  // 1-3-2 (20) is shorter, but recording 1-2 takes the start's turn with it.
+  const std::vector<std::tuple<int, int, int>> longitudes = {{1, 2, 30}, {1, 3, 10}, {2, 3, 10}};
+  for (const Caso& caso : {Caso{"el destino es el unico vecino", {{}, {2}, {1, 3}, {2}}},
+                           Caso{"el inicio tiene mas vecinos", {{}, {2, 3}, {1, 3}, {1, 2}}}}) {
+    SCOPED_TRACE(caso.nombre);
+    Grafo g = Construir(caso.listas, longitudes, 6);
+    Matriu c = Camino();
+    obs = {};
+    EXPECT_EQ(Buscar(g, c, 1, 2), 1);
+    EXPECT_EQ(obs.rutas, (std::vector<Ruta>{{1, 2}}));
+    EXPECT_EQ(c.mat(2, 0), 1);
+    EXPECT_EQ(c.mat(2, 1), 2);
+    EXPECT_EQ(c.mat(2, 2), 0);
+    EXPECT_EQ(c.n2, 2);
+    ASSERT_TRUE(std::holds_alternative<float>(Minlong));
+    EXPECT_EQ(std::get<float>(Minlong), 30.0f);
+    EXPECT_EQ(obs.mensajes, (std::vector<std::string>{kSinCaminos}));
+  }
+}
+
+TEST_F(Busqueda, NoSeReentraDesdeElBombeo) {
+  Grafo g = Ejemplo();
+  Matriu c = Camino();
+  int fallaInterna = 0;
+  alBombear = [&](int n) {
+    if (n != 1) return;
+    Grafo g2 = Ejemplo();
+    Matriu c2 = Camino();
+    Variante m2;
+    int32_t s = 1, d = 2, it = 100, t = 0;
+    double lc = 10;
+    try {
+      trazea::Velmor otro;
+      otro.backtracking(d, s, c2, g2.arbre, g2.distan, g2.Nod, m2, lc, it, t);
+    } catch (const trazea::Falla& f) {
+      fallaInterna = f.numero();
+    }
+  };
+  EXPECT_EQ(Buscar(g, c, 1, 2), 1);
+  EXPECT_EQ(fallaInterna, 5);
+  EXPECT_EQ(obs.rutas.size(), 3u);
+}
+
+// ---- altrepath -----------------------------------------------------------------------------------
+
+TEST_F(Busqueda, RegistroGuardaSoloLaRutaEstrictamenteMasCorta) {
+  Grafo g = Ejemplo();
+  struct Caso {
+    const char* nombre;
+    Ruta ruta;
+    Variante longmin;
+    float longitudEsperada;
+    bool guardada;
+  };
+  const std::vector<Caso> casos = {
+      {"la primera ruta", {1, 3, 2}, Variante{int32_t{1000000}}, 25.0f, true},
+      {"igual de larga", {1, 4, 5, 2}, Variante{26.0f}, 26.0f, false},
+      {"mas corta", {1, 4, 5, 2}, Variante{26.5f}, 26.0f, true},
+      {"dos nodos", {2, 5}, Variante{int32_t{1000000}}, 8.0f, true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Matriu c = Camino();
+    for (int j = 0; j < 7; ++j) c.mat(2, j) = 9;
+    for (size_t j = 0; j < caso.ruta.size(); ++j) c.mat(0, static_cast<int64_t>(j)) = caso.ruta[j];
+    c.n2 = static_cast<int16_t>(caso.ruta.size() - 1);
+    Variante longmin = caso.longmin;
+    bool fin = false;
+    int16_t contados = 4;
+    double lim = 6;
+    Variante temp;
+    obj.altrepath(c, g.distan, longmin, fin, contados, lim, temp);
+    EXPECT_EQ(contados, 5);
+    EXPECT_FALSE(fin);
+    EXPECT_EQ(c.n1, 0);
+    EXPECT_EQ(c.n2, static_cast<int16_t>(caso.ruta.size() - 2));
+    const Ruta sinDestino(caso.ruta.begin(), caso.ruta.end() - 1);
+    const Ruta fila1 = Fila(c, 1);
+    EXPECT_EQ(Ruta(fila1.begin(), fila1.begin() + static_cast<long>(sinDestino.size())), sinDestino);
+    Ruta fila2 = Fila(c, 2);
+    if (caso.guardada) {
+      EXPECT_EQ(std::get<float>(longmin), caso.longitudEsperada);
+      Ruta esperada = caso.ruta;
+      esperada.push_back(0);
+      while (esperada.size() < 7) esperada.push_back(9);  // beyond the ending 0 stays
+      EXPECT_EQ(fila2, esperada);
+      EXPECT_EQ(c.n3, 2);
+    } else {
+      EXPECT_EQ(longmin, caso.longmin);
+      EXPECT_EQ(fila2, (Ruta{9, 9, 9, 9, 9, 9, 9}));
+    }
+  }
+}
+
+TEST_F(Busqueda, RegistroLevantaFinAlLlegarAlLimite) {
+  Grafo g = Ejemplo();
+  for (double lim : {0.0, 1.0, 2.0}) {
+    SCOPED_TRACE(lim);
+    Matriu c = Camino();
+    c.mat(0, 0) = 1;
+    c.mat(0, 1) = 3;
+    c.mat(0, 2) = 2;
+    c.n2 = 2;
+    Variante longmin = int32_t{1000000}, temp;
+    bool fin = false;
+    int16_t contados = 0;
+    obj.altrepath(c, g.distan, longmin, fin, contados, lim, temp);
+    EXPECT_EQ(fin, lim <= 1.0);
+  }
+}
+
+TEST_F(Busqueda, RegistroConNodoFueraDeDistan) {
+  Grafo g = Ejemplo();
+  Matriu c = Camino();
+  c.mat(0, 0) = 1;
+  c.mat(0, 1) = 6;  // no such node
+  c.n2 = 1;
+  Variante longmin = int32_t{1000000}, temp;
+  bool fin = false;
+  int16_t contados = 0;
+  double lim = 5;
+  try {
+    obj.altrepath(c, g.distan, longmin, fin, contados, lim, temp);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 9);
+  }
+  EXPECT_EQ(c.n1, 1);
+  EXPECT_EQ(contados, 1);
+}
+
+// ---- elmescurt -----------------------------------------------------------------------------------
+
+TEST_F(Busqueda, DibujoDeLaMejorRutaCuentaSusNodos) {
+  struct Caso {
+    const char* nombre;
+    Ruta fila2;
+    int16_t n2;
+    bool dibuja;
+  };
+  const std::vector<Caso> casos = {
+      {"dos nodos", {1, 2, 0, 5, 5, 5, 5}, 2, true},
+      {"un nodo", {3, 0, 4, 4, 4, 4, 4}, 1, false},
+      {"posiciones 0 y 1 a cero", {0, 0, 4, 4, 4, 4, 4}, 1, false},
+      {"cuatro nodos", {1, 4, 5, 2, 0, 1, 1}, 4, true},
+  };
+  const std::string blanco = fixture::Escribir(fixture::ImagenLlena(80, 40, 255, 255, 255), "blanco.bmp");
+  Grafo g = Ejemplo();
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    trazea::Lienzo& m = trazea::Ventana().mapa;
+    m.CargarImagen(blanco);
+    Matriu c = Camino();
+    for (int j = 0; j < 7; ++j) c.mat(2, j) = caso.fila2[j];
+    c.n3 = 1;  // whatever it held, row 2 is the one drawn
+    EXPECT_EQ(obj.elmescurt(g.Nod, c), 0);
+    EXPECT_EQ(c.n2, caso.n2);
+    EXPECT_EQ(c.n3, 2);
+    const auto azules = std::count(m.Pixeles().begin(), m.Pixeles().end(), trazea::kAzul);
+    EXPECT_EQ(azules > 0, caso.dibuja);
+  }
+  // The last route passes node 2 (20, 10) and runs 4 (40, 20) - 5 (50, 25).
+  EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(20, 10), trazea::kAzul);
+  EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(45, 23), trazea::kAzul);
+}
+
+TEST_F(Busqueda, DibujoSinCeroFinalFalla) {
+  Grafo g = Ejemplo();
+  Matriu c = Camino(3);
+  for (int j = 0; j <= 3; ++j) c.mat(2, j) = static_cast<int16_t>(j % 2 == 0 ? 1 : 3);
+  c.n2 = 77;
+  try {
+    obj.elmescurt(g.Nod, c);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 9);
+  }
+  EXPECT_EQ(c.n2, 77);
+}
+
+}  // namespace
