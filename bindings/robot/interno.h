@@ -1,0 +1,181 @@
+// Internals of the robot layer shared by its source files: the one simulator state, the world's
+// geometry queries, the behaviour evaluation and the sonar rings. Every function that takes a
+// Simulador& expects its mutex to be held by the caller.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "robot.h"
+
+namespace robot {
+
+struct Simulador;
+
+// The exported records are read without a lock by other threads: word-sized atomic stores.
+template <class T>
+inline void Publicar(T& palabra, T valor) {
+  std::atomic_ref<T>(palabra).store(valor, std::memory_order_relaxed);
+}
+
+// Diagnostics for the debugger output (platform seam).
+void Avisar(const std::string& texto);
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCicloS = kCicloMs / 1000.0;
+inline double Radianes(double grados) {
+  return grados * kPi / 180.0;
+}
+// Degrees into (-180, 180].
+double NormalizarGrados(double grados);
+
+struct Pose {
+  double x = 0.0, y = 0.0, th = 0.0;  // robot-library frame: mm, mm, degrees
+};
+
+// Between the global frame and the robot's own (x ahead, y to the left) at `pose`.
+inline void AGlobal(const Pose& pose, double lx, double ly, double* gx, double* gy) {
+  const double c = std::cos(Radianes(pose.th)), s = std::sin(Radianes(pose.th));
+  *gx = pose.x + lx * c - ly * s;
+  *gy = pose.y + lx * s + ly * c;
+}
+inline void ALocal(const Pose& pose, double gx, double gy, double* lx, double* ly) {
+  const double c = std::cos(Radianes(pose.th)), s = std::sin(Radianes(pose.th));
+  const double dx = gx - pose.x, dy = gy - pose.y;
+  *lx = dx * c + dy * s;
+  *ly = -dx * s + dy * c;
+}
+
+// ---- World ------------------------------------------------------------------------------------------
+// Pixel (col, fila), rows top-down, covers world X in [col, col + 1) * escala and world Y in
+// [alto - 1 - fila, alto - fila) * escala; outside the image is free space.
+struct Mundo {
+  int32_t ancho = 0, alto = 0;
+  double escala = 0.0;           // mm per pixel
+  std::vector<uint8_t> ocupado;  // ancho * alto, 1 = obstacle
+  bool Vacio() const { return ancho <= 0 || alto <= 0; }
+};
+// Distance (mm) from a point of the robot-library frame to the nearest obstacle pixel, or `hasta`
+// when none is nearer.
+double Holgura(const Mundo& mundo, double rx, double ry, double hasta);
+// Distance (mm) along a ray (robot-library frame, heading in degrees) to the first obstacle pixel
+// it enters; `maximo` when none within it. 0 from inside an obstacle.
+double Alcance(const Mundo& mundo, double rx, double ry, double grados, double maximo);
+
+// ---- Behaviours and processes ---------------------------------------------------------------------
+enum class TipoConducta { kVelocidadConstante, kApartarse, kEvitarChoque, kParar, kIrAPunto };
+
+struct Proceso {
+  int32_t id = 0;
+  std::string nombre;
+  TipoConducta tipo = TipoConducta::kParar;
+  int32_t prioridad = 0, peso = 1;
+  int32_t estado = kActivo;
+  double param[4] = {0, 0, 0, 0};
+  // Attend at position.
+  double metaX = 0, metaY = 0, velocidad = 0, radio = 0, giro = 0;
+  int64_t limiteCiclos = 0, ciclosCorridos = 0;
+  int32_t ciclosBloqueado = 0;
+};
+
+struct Punto {
+  double x = 0, y = 0, th = 0;  // global
+  double lx = 0, ly = 0;        // robot-relative, as last updated
+  bool vigilado = false;
+};
+
+// What the behaviours ask of each control channel this cycle; a channel nobody asks for is left to
+// the direct motion commands.
+struct Mando {
+  bool traslacion = false, rotacion = false;
+  double vel = 0.0, rvel = 0.0;
+};
+Mando EvaluarConductas(const Simulador& s);
+// After the motion of a cycle: arrivals, time limits and blocked robots end attend processes.
+void ActualizarProcesos(Simulador& s, bool bloqueado);
+void FallarIrAPunto(Simulador& s);  // every live attend-at-position process -> failed
+// Behaviour parameters as the behaviour file gives them (attend: x, y, then its four ints).
+int32_t ParametrosDeArchivo(TipoConducta tipo);
+int32_t IniciarProceso(Simulador& s, TipoConducta tipo, const std::string& nombre, int32_t prioridad,
+                       int32_t peso, int32_t interrumpido, const double* param, const Punto* meta);
+
+// ---- Sonar rings --------------------------------------------------------------------------------------
+struct Eco {
+  double x = 0, y = 0;  // global, robot-library frame
+};
+// The private copy of one exported buffer, in global coordinates; exported in the robot's frame.
+struct AnilloEcos {
+  std::array<Eco, kPuntosBuffer> eco{};
+  int32_t siguiente = 0, cuenta = 0;
+  int32_t exportadas = 0;  // entries the exported buffer held at the last export
+  BufferSonar* exportado = nullptr;
+  void Agregar(const Eco& e);
+  void ConservarUltimos(int32_t n);  // the newest n
+  void Exportar(const Pose& pose);
+};
+// Ranges of every transducer at the current pose (mm; kAlcanceSonar for no echo).
+void MedirSonar(Simulador& s);
+// Adds this cycle's echoes to the rings (when the basic processes run) and exports all rings.
+void RegistrarEcos(Simulador& s);
+void PublicarAnillos(Simulador& s);
+
+// ---- The simulator ----------------------------------------------------------------------------------
+struct Simulador {
+  std::mutex m;
+  std::condition_variable cambio;  // cycle run, mode or scale changed, stop
+  std::thread hilo;
+  std::thread::id idHilo;
+  bool arrancado = false, parar = false;
+
+  double escala = 1.0;     // simulated / real time
+  bool modoPasos = false;  // cycles run only on callers' threads
+  int64_t relojMs = 0;     // simulated clock
+  int64_t ciclos = 0;      // cycles run; in stepping mode relojMs / 100
+  std::chrono::steady_clock::time_point ultimoCicloReal{};
+  std::chrono::steady_clock::time_point proximoCicloReal{};
+
+  FuncionSf alConectar = nullptr, alArrancar = nullptr;
+  bool pendienteConectar = false, pendienteArrancar = false;
+
+  bool conectado = false, motores = false, evaluador = false, procesosBasicos = false;
+  Pose pose;
+  double vel = 0.0, rvel = 0.0;  // actual (mm/s, deg/s)
+  double consignaVel = 0.0, consignaGiro = 0.0, consignaRumbo = 0.0;
+  bool controlRumbo = false;  // heading control instead of turn speed
+  bool contacto = false;
+
+  Mundo mundo;
+  std::vector<Proceso> procesos;  // id = index + 1; ended ones stay
+  std::map<int32_t, Punto> puntos;
+  int32_t siguientePunto = 1;
+  std::array<double, kTransductores> rangos{};
+  AnilloEcos frente, lado, todos;
+
+  Simulador();
+  ~Simulador();
+  void Reiniciar();  // everything but the thread
+};
+Simulador& Sim();
+
+// Callbacks due after a cycle, called once the lock is released.
+struct Pendientes {
+  FuncionSf arrancar = nullptr, conectar = nullptr;
+  void Llamar() const {
+    if (arrancar) arrancar();
+    if (conectar) conectar();
+  }
+};
+Pendientes EjecutarCiclo(Simulador& s);
+int32_t CrearPunto(Simulador& s, double x, double y, double th);
+void PublicarRegistro(const Simulador& s);
+
+}  // namespace robot

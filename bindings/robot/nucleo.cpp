@@ -1,0 +1,347 @@
+// The simulator state, the cycle thread and its clock, start-up, connection and the simulator's
+// own calls.
+#include <cmath>
+#include <cstring>
+
+#include "interno.h"
+
+namespace {
+BufferSonar bufferFrente{kPuntosBuffer, 0, 0, {}, {}, {}};
+BufferSonar bufferLado{kPuntosBuffer, 0, 0, {}, {}, {}};
+BufferSonar bufferTodos{kPuntosBuffer, 0, 0, {}, {}, {}};
+
+constexpr char kNombreBuzon[] = R"(\\.\mailslot\saphira_slot)";
+constexpr char kNombreSimulador[] = "simulador";
+constexpr int kPuertoSerie = 0;
+constexpr int kPuertoBuzon = 6;
+}  // namespace
+
+extern "C" {
+RegistroRobot sfRobot{};
+int sfIsConnected = 0;
+BufferSonar* sr_buf = &bufferFrente;
+BufferSonar* sl_buf = &bufferLado;
+BufferSonar* sraw_buf = &bufferTodos;
+}
+
+namespace robot {
+
+Simulador::Simulador() {
+  frente.exportado = &bufferFrente;
+  lado.exportado = &bufferLado;
+  todos.exportado = &bufferTodos;
+  Reiniciar();
+}
+
+Simulador::~Simulador() {
+  {
+    std::lock_guard<std::mutex> l(m);
+    parar = true;
+  }
+  cambio.notify_all();
+  if (hilo.joinable()) hilo.join();
+}
+
+void Simulador::Reiniciar() {
+  relojMs = ciclos = 0;
+  ultimoCicloReal = proximoCicloReal = std::chrono::steady_clock::now();
+  alConectar = alArrancar = nullptr;
+  pendienteConectar = pendienteArrancar = false;
+  conectado = motores = evaluador = procesosBasicos = false;
+  pose = Pose{};
+  vel = rvel = consignaVel = consignaGiro = consignaRumbo = 0.0;
+  controlRumbo = contacto = false;
+  mundo = Mundo{};
+  procesos.clear();
+  puntos.clear();
+  siguientePunto = 1;
+  rangos.fill(kAlcanceSonar);
+  for (AnilloEcos* a : {&frente, &lado, &todos}) {
+    a->ConservarUltimos(0);
+    a->Exportar(pose);
+  }
+  PublicarRegistro(*this);
+}
+
+Simulador& Sim() {
+  static Simulador simulador;
+  return simulador;
+}
+
+double NormalizarGrados(double grados) {
+  double g = std::fmod(grados, 360.0);
+  if (g > 180.0) g -= 360.0;
+  if (g <= -180.0) g += 360.0;
+  return g;
+}
+
+void PublicarRegistro(const Simulador& s) {
+  Publicar(sfRobot.conectado, int32_t{s.conectado});
+  Publicar(sfRobot.motores, int32_t{s.motores});
+  Publicar(sfRobot.ciclo, static_cast<uint32_t>(s.ciclos));
+  Publicar(sfRobot.contacto, int32_t{s.contacto});
+  Publicar(sfRobot.x, static_cast<float>(s.pose.x));
+  Publicar(sfRobot.y, static_cast<float>(s.pose.y));
+  Publicar(sfRobot.th, static_cast<float>(s.pose.th));
+  Publicar(sfRobot.vel, static_cast<float>(s.vel));
+  Publicar(sfRobot.rvel, static_cast<float>(s.rvel));
+  Publicar(sfIsConnected, int{s.conectado});
+}
+
+}  // namespace robot
+
+using namespace robot;
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+Reloj::duration PeriodoReal(const Simulador& s) {
+  return std::chrono::duration_cast<Reloj::duration>(
+      std::chrono::duration<double, std::milli>(kCicloMs / s.escala));
+}
+
+// Simulated time now, between cycles interpolated from the real clock but never past the next
+// cycle, so a late cycle thread holds waiting callers back instead of letting them run ahead.
+double RelojInterpolado(const Simulador& s) {
+  if (s.modoPasos || !s.arrancado) return static_cast<double>(s.relojMs);
+  const double transcurrido =
+      std::chrono::duration<double, std::milli>(Reloj::now() - s.ultimoCicloReal).count() * s.escala;
+  return static_cast<double>(s.relojMs) + std::min(std::max(transcurrido, 0.0), kCicloMs - 1e-3);
+}
+
+// Stepping: moves the clock `ms` on, running every cycle it reaches; the lock is let go around
+// each cycle's callbacks. Other threads may step meanwhile: the clock only ever moves forward.
+void Avanzar(std::unique_lock<std::mutex>& l, Simulador& s, int64_t ms) {
+  const int64_t objetivo = s.relojMs + ms;
+  for (;;) {
+    const int64_t siguiente = (s.ciclos + 1) * kCicloMs;
+    if (siguiente > objetivo) {
+      s.relojMs = std::max(s.relojMs, objetivo);
+      break;
+    }
+    s.relojMs = siguiente;
+    const Pendientes p = EjecutarCiclo(s);
+    s.cambio.notify_all();
+    l.unlock();
+    p.Llamar();
+    l.lock();
+  }
+}
+
+void BucleCiclos() {
+  Simulador& s = Sim();
+  std::unique_lock<std::mutex> l(s.m);
+  s.proximoCicloReal = Reloj::now() + PeriodoReal(s);
+  while (!s.parar) {
+    if (s.modoPasos) {
+      s.cambio.wait(l, [&] { return s.parar || !s.modoPasos; });
+      s.ultimoCicloReal = Reloj::now();
+      s.proximoCicloReal = s.ultimoCicloReal + PeriodoReal(s);
+      continue;
+    }
+    const auto ahora = Reloj::now();
+    if (ahora < s.proximoCicloReal) {
+      s.cambio.wait_until(l, s.proximoCicloReal);
+      continue;
+    }
+    s.relojMs = (s.ciclos + 1) * kCicloMs;
+    s.ultimoCicloReal = ahora;
+    const Pendientes p = EjecutarCiclo(s);
+    // A cycle late by more than a few periods is not caught up with a burst.
+    s.proximoCicloReal += PeriodoReal(s);
+    if (s.proximoCicloReal < ahora - 4 * PeriodoReal(s)) s.proximoCicloReal = ahora + PeriodoReal(s);
+    s.cambio.notify_all();
+    l.unlock();
+    p.Llamar();
+    l.lock();
+  }
+}
+
+bool EsNombre(const char* nombre, const char* esperado) {
+  return nombre != nullptr && std::strcmp(nombre, esperado) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void sfOnConnectFn(FuncionSf fn) {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.alConectar = fn;
+}
+
+void sfOnStartupFn(FuncionSf fn) {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.alArrancar = fn;
+}
+
+int sfStartup(int, int, int) {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.pendienteArrancar = true;
+  if (s.arrancado) return 0;
+  s.arrancado = true;
+  s.ultimoCicloReal = Reloj::now();
+  s.hilo = std::thread(BucleCiclos);
+  s.idHilo = s.hilo.get_id();
+  return 1;
+}
+
+void sfPause(int ms) {
+  if (ms <= 0) return;
+  Simulador& s = Sim();
+  std::unique_lock<std::mutex> l(s.m);
+  if (s.modoPasos) {
+    Avanzar(l, s, ms);
+    return;
+  }
+  // Nothing would move the clock (no cycle thread yet, or a callback on the cycle thread itself):
+  // a plain scaled sleep.
+  if (!s.arrancado || std::this_thread::get_id() == s.idHilo) {
+    const double real = ms / s.escala;
+    l.unlock();
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(real));
+    return;
+  }
+  const double objetivo = RelojInterpolado(s) + ms;
+  while (!s.parar && !s.modoPasos) {
+    const double ahora = RelojInterpolado(s);
+    if (ahora >= objetivo) return;
+    s.cambio.wait_for(l, std::chrono::duration<double, std::milli>((objetivo - ahora) / s.escala));
+  }
+  if (s.modoPasos && !s.parar) {
+    const auto resto = static_cast<int64_t>(std::ceil(objetivo - static_cast<double>(s.relojMs)));
+    if (resto > 0) Avanzar(l, s, resto);
+  }
+}
+
+void sfInitControlProcs() {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.consignaVel = s.consignaGiro = 0.0;
+  s.controlRumbo = false;
+}
+
+void sfRunEvaluator() {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.evaluador = true;
+}
+
+void sfInitBasicProcs() {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.procesosBasicos = true;
+}
+
+void sfSetDisplayState(int, int) {}
+
+int sfConnectToRobot(int tipo, const char* nombre) {
+  const bool alSimulador =
+      (tipo == kPuertoBuzon && EsNombre(nombre, kNombreBuzon)) ||
+      (tipo == kPuertoSerie && (EsNombre(nombre, kNombreSimulador) || EsNombre(nombre, kNombreBuzon)));
+  if (!alSimulador) {
+    if (tipo == kPuertoSerie)
+      Avisar(std::string("robot: no serial robot can be reached here (port \"") + (nombre ? nombre : "") +
+             "\"); the name \"simulador\" connects to the simulated robot");
+    else
+      Avisar("robot: nothing answers on port type " + std::to_string(tipo) + " with name \"" +
+             (nombre ? nombre : "") + "\"");
+    return 0;
+  }
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  if (!s.arrancado) {
+    Avisar("robot: sfConnectToRobot before sfStartup: nothing runs the robot yet");
+    return 0;
+  }
+  if (!s.conectado) {
+    s.conectado = true;
+    s.motores = false;
+    s.vel = s.rvel = 0.0;
+  }
+  s.pendienteConectar = true;
+  PublicarRegistro(s);
+  return 1;
+}
+
+void sfDisconnectFromRobot() {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.conectado = s.motores = false;
+  s.vel = s.rvel = 0.0;
+  FallarIrAPunto(s);
+  PublicarRegistro(s);
+}
+
+void sfRobotComInt(int orden, int valor) {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  if (orden != kOrdenMotores || !s.conectado) return;
+  s.motores = valor != 0;
+  if (!s.motores) s.vel = s.rvel = 0.0;
+  PublicarRegistro(s);
+}
+
+void sfMoveRobot(float x, float y, float th) {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  s.pose = Pose{x, y, NormalizarGrados(th)};
+  s.contacto = false;
+  // Echoes kept from the old place would show at the wrong spots.
+  for (AnilloEcos* a : {&s.frente, &s.lado, &s.todos}) a->ConservarUltimos(0);
+  MedirSonar(s);
+  PublicarAnillos(s);
+  PublicarRegistro(s);
+}
+
+void simFijarEscalaTiempo(double escala) {
+  if (!(escala > 0.0) || !std::isfinite(escala)) {
+    Avisar("robot: a time scale must be a positive number");
+    return;
+  }
+  Simulador& s = Sim();
+  {
+    std::lock_guard<std::mutex> l(s.m);
+    s.escala = escala;
+    s.proximoCicloReal = s.ultimoCicloReal + PeriodoReal(s);
+  }
+  s.cambio.notify_all();
+}
+
+void simModoPasos(int activo) {
+  Simulador& s = Sim();
+  {
+    std::lock_guard<std::mutex> l(s.m);
+    s.modoPasos = activo != 0;
+  }
+  s.cambio.notify_all();
+}
+
+void simAvanzarCiclos(int n) {
+  if (n <= 0) return;
+  Simulador& s = Sim();
+  std::unique_lock<std::mutex> l(s.m);
+  // Stepping keeps the clock between cycles; paced, a cycle always lands on a boundary.
+  Avanzar(l, s, int64_t{n} * kCicloMs);
+}
+
+int64_t simTiempoMs() {
+  Simulador& s = Sim();
+  std::lock_guard<std::mutex> l(s.m);
+  return s.relojMs;
+}
+
+void simReiniciar() {
+  Simulador& s = Sim();
+  {
+    std::lock_guard<std::mutex> l(s.m);
+    s.Reiniciar();
+  }
+  s.cambio.notify_all();
+}
+
+}  // extern "C"
