@@ -1,0 +1,324 @@
+// The two-phase builder on small ASCII maps: node layout, turns and degree limits, double edges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geom.h"
+#include "interno.h"
+#include "mapas_ascii.h"
+#include "trazea.h"
+
+namespace {
+
+using trazea::Matriu;
+using Nodo = std::pair<int16_t, int16_t>;
+
+constexpr int16_t kSinEscribir = -999;
+
+std::vector<std::string> Blanco(int ancho, int alto) {
+  return std::vector<std::string>(static_cast<size_t>(alto), std::string(static_cast<size_t>(ancho), '.'));
+}
+
+struct Parametros {
+  std::vector<std::string> mapa;
+  double ample7 = 0, alt7 = 0;  // 0: the map's size
+  double rad7 = 1, vmax = 0, dismax7 = 1000, dismin = 0, kvehins = 5, conmax = 10;
+  double partidaX = 0, partidaY = 0, destinoX = 0, destinoY = 0;
+  double paso = 2;
+  bool adicion = false;
+  double Escala = 1;
+  int32_t filas = 80;  // rows of the host's matrices
+};
+
+// The host's matrices: v7 full of a value the builder never writes, tree7 with exactly the columns
+// that the builder may write (max(conmax, 2) + kvehins + 1), tree7 and dist7 zeroed.
+struct Red {
+  Matriu v7, tree7, dist7;
+
+  std::vector<int16_t> Vecinos(int32_t i) const {
+    std::vector<int16_t> r;
+    for (int32_t k = 2; k <= tree7.mat(i, 1) + 1; ++k) r.push_back(tree7.mat(i, k));
+    return r;
+  }
+  Nodo Posicion(int32_t i) const { return {v7.mat(i, 0), v7.mat(i, 1)}; }
+};
+
+class RoadMap2Test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    MappAlloc(M_DEFAULT, &app_);
+    MsysAlloc("milvga.dll", M_DEFAULT, M_DEFAULT, &sys_);
+  }
+  void SetUp() override {
+    trazea::PermitirPantalla(false);
+    trazea::FijarSemilla(7);
+  }
+  void TearDown() override { trazea::QuitarSemilla(); }
+
+  static std::string Fichero(const std::vector<std::string>& mapa) {
+    static int cuenta = 0;
+    return fixture::EscribirAscii(mapa, "rm2_" + std::to_string(cuenta++) + ".bmp");
+  }
+
+  void Dimensionar(Red& red, const Parametros& p) {
+    red.v7.mat.Dimensionar(0, p.filas, 0, 2);
+    for (int32_t i = 0; i <= p.filas; ++i)
+      for (int32_t j = 0; j <= 2; ++j) red.v7.mat(i, j) = kSinEscribir;
+    red.v7.n1 = kSinEscribir;
+    const auto columnas = static_cast<int32_t>(std::max(p.conmax, 2.0) + p.kvehins + 1);
+    red.tree7.mat.Dimensionar(0, p.filas, 0, columnas);
+    red.dist7.mat.Dimensionar(0, p.filas, 0, p.filas);
+  }
+
+  void Construir(Red& red, Parametros p) {
+    Dimensionar(red, p);
+    std::string fichero = Fichero(p.mapa);
+    if (p.ample7 == 0) p.ample7 = static_cast<double>(p.mapa[0].size());
+    if (p.alt7 == 0) p.alt7 = static_cast<double>(p.mapa.size());
+    int32_t app = app_, sys = sys_;
+    bool replanif = false, visualizar = false;
+    trazea::Zona zona;
+    planner.RoadMap2(fichero, red.v7, red.tree7, red.dist7, p.Escala, p.ample7, p.alt7, p.rad7, p.vmax,
+                     p.dismax7, p.dismin, p.kvehins, p.conmax, p.partidaX, p.partidaY, p.destinoX, p.destinoY,
+                     app, sys, replanif, p.paso, p.adicion, zona, visualizar);
+  }
+
+  // What Geom finds on a fresh load of the map, over the extent the builder scans.
+  std::vector<Nodo> NodosDeGeom(const Parametros& p) {
+    trazea::Ventana().mapa.CargarImagen(Fichero(p.mapa));
+    Matriu Vg;
+    Vg.mat.Dimensionar(0, p.filas, 0, 2);
+    int32_t cont = 0;
+    double ample = p.ample7 == 0 ? static_cast<double>(p.mapa[0].size()) : p.ample7;
+    double alt = p.alt7 == 0 ? static_cast<double>(p.mapa.size()) : p.alt7;
+    double rad = p.rad7, paso = p.paso;
+    planner.Geom(Vg, cont, ample, alt, rad, paso);
+    std::vector<Nodo> r;
+    for (int32_t i = 1; i < cont; ++i) r.emplace_back(Vg.mat(i, 0), Vg.mat(i, 1));
+    return r;
+  }
+
+  static inline MIL_ID app_ = 0, sys_ = 0;
+  trazea::Velmor planner;
+};
+
+// Start (3, 3) and goal (15, 12), 15 pixels apart, the only nodes. Each has a turn, so both
+// turns can make the same edge: listed twice, counted twice.
+TEST_F(RoadMap2Test, StartAndGoalAloneAreJoinedInTheirOwnTurns) {
+  std::vector<std::string> muro = Blanco(20, 20);
+  for (auto& fila : muro) fila[9] = '#';
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> mapa;
+    double conmax;
+    std::vector<int16_t> vecinos1, vecinos2;
+  };
+  const Caso casos[] = {
+      {"both turns join them", Blanco(20, 20), 10, {2, 2}, {1, 1}},
+      {"goal at conmax in its turn", Blanco(20, 20), 1, {2}, {1}},
+      {"conmax 0", Blanco(20, 20), 0, {}, {}},
+      {"wall between them", muro, 10, {}, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Parametros p;
+    p.mapa = c.mapa;
+    p.conmax = c.conmax;
+    p.partidaX = 3, p.partidaY = 3, p.destinoX = 15, p.destinoY = 12;
+    Red red;
+    Construir(red, p);
+    EXPECT_EQ(red.v7.n1, 2);
+    EXPECT_EQ(red.Posicion(1), Nodo(3, 3));
+    EXPECT_EQ(red.Posicion(2), Nodo(15, 12));
+    EXPECT_EQ(red.Vecinos(1), c.vecinos1);
+    EXPECT_EQ(red.Vecinos(2), c.vecinos2);
+    if (c.vecinos1.empty()) {
+      // No flag pass: the host's values stay where no edge was made.
+      EXPECT_EQ(red.v7.mat(1, 2), kSinEscribir);
+      EXPECT_EQ(red.v7.mat(2, 2), kSinEscribir);
+      EXPECT_EQ(red.dist7.mat(1, 2), 0);
+    } else {
+      EXPECT_EQ(red.v7.mat(1, 2), 1);
+      EXPECT_EQ(red.v7.mat(2, 2), 1);
+      EXPECT_EQ(red.dist7.mat(1, 2), 15);
+      EXPECT_EQ(red.dist7.mat(2, 1), 15);
+    }
+    EXPECT_EQ(red.Posicion(3), Nodo(kSinEscribir, kSinEscribir));
+  }
+}
+
+// A white 20 × 20 map gives one boundary node, (0, paso + rad) = (0, 3), in row 3; cnt = 4, so
+// the start, the goal and that node have the degree limit 2. Start (10, 3), goal (10, 15):
+// d(1,3) = 10, d(1,2) = 12, d(2,3) = 15.6.
+//   turn 1 (degree 0): candidates 3, 2 -> edges to both;
+//   turn 2 (degree 1): candidates 1, 3 while their degrees are below conmax;
+//   turn 3: degree 2 already, its limit -> no candidates, whatever conmax allows.
+TEST_F(RoadMap2Test, RowsBelowCntHaveDegreeLimitTwo) {
+  struct Caso {
+    double conmax;
+    std::vector<int16_t> vecinos1, vecinos2, vecinos3;
+  };
+  const Caso casos[] = {
+      {10, {3, 2, 2}, {1, 1, 3}, {1, 2}}, {2, {3, 2}, {1, 3}, {1, 2}},  // node 1 is at conmax in turn 2
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.conmax);
+    Parametros p;
+    p.mapa = Blanco(20, 20);
+    p.adicion = true;
+    p.conmax = c.conmax;
+    p.partidaX = 10, p.partidaY = 3, p.destinoX = 10, p.destinoY = 15;
+    Red red;
+    Construir(red, p);
+    ASSERT_EQ(red.v7.n1, 3);
+    EXPECT_EQ(red.Posicion(3), Nodo(0, 3));
+    EXPECT_EQ(red.Vecinos(1), c.vecinos1);
+    EXPECT_EQ(red.Vecinos(2), c.vecinos2);
+    EXPECT_EQ(red.Vecinos(3), c.vecinos3);
+    EXPECT_EQ(red.dist7.mat(2, 3), 16);
+    EXPECT_EQ(red.dist7.mat(3, 1), 10);
+  }
+}
+
+// Without node addition cnt is 2: only the start has the limit 2. Start (10, 3), goal (10, 15)
+// and one sampled node on a white map, all within reach of each other:
+//   turn 1: the start joins 2 and 3; turn 2: the goal joins 1 and 3 again;
+//   turn 3: the sampled node has degree 2 but its limit is conmax, so it joins 1 and 2 again.
+// Every pair ends doubly joined; only the order within each list depends on where 3 fell.
+TEST_F(RoadMap2Test, SampledRowsUseConmaxInTheirTurn) {
+  Parametros p;
+  p.mapa = Blanco(20, 20);
+  p.vmax = 1;
+  p.partidaX = 10, p.partidaY = 3, p.destinoX = 10, p.destinoY = 15;
+  Red red;
+  Construir(red, p);
+  ASSERT_EQ(red.v7.n1, 3);
+  const std::vector<std::vector<int16_t>> esperado = {{2, 2, 3, 3}, {1, 1, 3, 3}, {1, 1, 2, 2}};
+  for (int32_t i = 1; i <= 3; ++i) {
+    std::vector<int16_t> v = red.Vecinos(i);
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(v, esperado[static_cast<size_t>(i - 1)]) << "node " << i;
+    EXPECT_EQ(red.v7.mat(i, 2), 1) << "node " << i;
+  }
+}
+
+struct CasoDisposicion {
+  const char* nombre;
+  std::vector<std::string> mapa;
+  double ample7, alt7;
+  bool adicion;
+  int32_t minimoG, maximoG;  // boundary nodes expected
+};
+
+// Black everywhere on the grid lines (x = 0, 10 and y = 0, 10 for paso 2 over 0..11), free only
+// in a block between them: no boundary node, yet room to sample.
+std::vector<std::string> MapaSinBordes() {
+  std::vector<std::string> m(12, std::string(12, '#'));
+  for (int y = 3; y <= 7; ++y)
+    for (int x = 3; x <= 7; ++x) m[static_cast<size_t>(y)][static_cast<size_t>(x)] = '.';
+  return m;
+}
+
+// 40 × 30 with a black frame, a room divider and a block: many crossings.
+std::vector<std::string> MapaHabitaciones() {
+  std::vector<std::string> m = Blanco(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool marco = x == 0 || y == 0 || x == 39 || y == 29;
+      const bool tabique = x >= 18 && x <= 21 && (y < 12 || y > 16);
+      const bool bloque = x >= 28 && x <= 33 && y >= 20 && y <= 25;
+      if (marco || tabique || bloque) m[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    }
+  return m;
+}
+
+TEST_F(RoadMap2Test, LayoutPutsBoundaryNodesAfterTheGoalAndWritesEveryRow) {
+  const CasoDisposicion casos[] = {
+      {"no node addition", Blanco(20, 20), 0, 0, false, 0, 0},
+      {"G = 0", MapaSinBordes(), 11, 11, true, 0, 0},
+      {"G = 1", Blanco(20, 20), 0, 0, true, 1, 1},
+      {"many", MapaHabitaciones(), 38, 28, true, 10, 70},
+  };
+  for (const CasoDisposicion& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Parametros p;
+    p.mapa = c.mapa;
+    p.ample7 = c.ample7;
+    p.alt7 = c.alt7;
+    p.adicion = c.adicion;
+    p.vmax = 3;
+    p.kvehins = 1;
+    p.conmax = 4;
+    p.partidaX = 5, p.partidaY = 5, p.destinoX = 6, p.destinoY = 7;
+    const std::vector<Nodo> bordes = c.adicion ? NodosDeGeom(p) : std::vector<Nodo>{};
+    const auto G = static_cast<int32_t>(bordes.size());
+    ASSERT_GE(G, c.minimoG);
+    ASSERT_LE(G, c.maximoG);
+    ASSERT_LE(G + 5, p.filas);
+
+    Red red;
+    Construir(red, p);
+    const int32_t ultimo = G + 2 + 3;
+    EXPECT_EQ(red.v7.n1, ultimo);
+    EXPECT_EQ(red.Posicion(1), Nodo(5, 5));
+    EXPECT_EQ(red.Posicion(2), Nodo(6, 7));
+    for (int32_t k = 0; k < G; ++k)
+      EXPECT_EQ(red.Posicion(k + 3), bordes[static_cast<size_t>(k)]) << "row " << k + 3;
+    for (int32_t i = 1; i <= ultimo; ++i) {
+      EXPECT_NE(red.v7.mat(i, 0), kSinEscribir) << "row " << i;
+      EXPECT_NE(red.v7.mat(i, 1), kSinEscribir) << "row " << i;
+      // Rows from 3 on are written with their flag; rows 1 and 2 keep the host's until an edge.
+      if (i >= 3) {
+        EXPECT_TRUE(red.v7.mat(i, 2) == 0 || red.v7.mat(i, 2) == 1) << "row " << i;
+      }
+      for (int16_t v : red.Vecinos(i)) {
+        EXPECT_GE(v, 1) << "row " << i;
+        EXPECT_LE(v, ultimo) << "row " << i;
+        EXPECT_NE(v, i) << "row " << i;
+      }
+    }
+    // Sampled rows hold pixels of the sampling area that the map leaves free.
+    for (int32_t i = G + 3; i <= ultimo; ++i) {
+      const Nodo n = red.Posicion(i);
+      ASSERT_GE(n.first, 0);
+      ASSERT_GE(n.second, 0);
+      EXPECT_LT(n.first, c.ample7 == 0 ? 20 : c.ample7) << "row " << i;
+      EXPECT_LT(n.second, c.alt7 == 0 ? 20 : c.alt7) << "row " << i;
+      // Black only where the scan painted a boundary node red over it.
+      const bool libre = c.mapa[static_cast<size_t>(n.second)][static_cast<size_t>(n.first)] != '#';
+      EXPECT_TRUE(libre || std::find(bordes.begin(), bordes.end(), n) != bordes.end()) << "row " << i;
+    }
+    EXPECT_EQ(red.Posicion(ultimo + 1), Nodo(kSinEscribir, kSinEscribir));
+    EXPECT_EQ(red.tree7.mat(ultimo + 1, 1), 0);
+  }
+}
+
+TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
+  struct Caso {
+    bool adicion;
+    double vmax;  // last = G + 2 + vmax = 32768
+  };
+  for (const Caso& c : {Caso{false, 32766}, Caso{true, 32765}}) {
+    SCOPED_TRACE(c.adicion);
+    Parametros p;
+    p.mapa = Blanco(20, 20);  // G = 1 with node addition
+    p.adicion = c.adicion;
+    p.vmax = c.vmax;
+    p.partidaX = 3, p.partidaY = 3, p.destinoX = 15, p.destinoY = 12;
+    Red red;
+    try {
+      Construir(red, p);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 6);
+    }
+    // Nothing sampled, nothing connected.
+    EXPECT_EQ(red.Posicion(c.adicion ? 4 : 3), Nodo(kSinEscribir, kSinEscribir));
+    EXPECT_EQ(red.tree7.mat(1, 1), 0);
+  }
+}
+
+}  // namespace
