@@ -1,0 +1,149 @@
+// The event pump: the timer's tick on a clock the test drives, the host's hook, re-entry, the
+// message handler and the window that never needs a display.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interno.h"
+#include "mapas_ascii.h"
+#include "trazea.h"
+
+namespace {
+
+class Bomba : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trazea::PermitirPantalla(false);
+    trazea::InstalarReloj([this] { return reloj_; });
+  }
+  void TearDown() override {
+    trazea::Ventana().temporizador.Deshabilitar();
+    trazea::InstalarReloj(nullptr);
+    trazea::InstalarGanchoEventos(nullptr);
+    trazea::InstalarManejadorMensajes(nullptr);
+  }
+  int64_t reloj_ = 1000;
+};
+
+TEST_F(Bomba, TimerTicksOncePerIntervalOnTheInstalledClock) {
+  trazea::Velmor v;
+  trazea::Temporizador& t = trazea::Ventana().temporizador;
+  t.Habilitar(&v, 100);
+  EXPECT_EQ(trazea::AhoraMs(), 1000);
+  // (clock reading, final expected after the pump); the test clears final after each tick.
+  const std::pair<int64_t, bool> pasos[] = {{1000, false}, {1099, false}, {1100, true}, {1150, false},
+                                            {1199, false}, {1200, true},  {1450, true}, {1500, false},
+                                            {1549, false}, {1550, true}};
+  for (const auto& [ms, tic] : pasos) {
+    reloj_ = ms;
+    trazea::BombearEventos();
+    EXPECT_EQ(v.final, tic) << ms;
+    v.final = false;
+  }
+  t.Deshabilitar();
+  reloj_ = 100000;
+  trazea::BombearEventos();
+  EXPECT_FALSE(v.final);
+}
+
+TEST_F(Bomba, TimerWithoutIntervalOrTargetNeverTicks) {
+  trazea::Velmor v;
+  trazea::Temporizador& t = trazea::Ventana().temporizador;
+  for (int32_t intervalo : {0, -5}) {
+    t.Habilitar(&v, intervalo);
+    reloj_ += 1'000'000;
+    trazea::BombearEventos();
+    EXPECT_FALSE(v.final) << intervalo;
+  }
+  t.Habilitar(nullptr, 10);
+  reloj_ += 1'000'000;
+  trazea::BombearEventos();  // must not touch any object
+  // On the steady clock a long interval does not tick however often the pump runs.
+  trazea::InstalarReloj(nullptr);
+  t.Habilitar(&v, 1'000'000'000);
+  for (int i = 0; i < 200'000; ++i) trazea::BombearEventos();
+  EXPECT_FALSE(v.final);
+}
+
+TEST_F(Bomba, HookRunsOnEveryPumpAfterTheTickAndMaySetFinal) {
+  trazea::Velmor v;
+  std::vector<bool> visto;
+  trazea::InstalarGanchoEventos([&] {
+    visto.push_back(v.final);
+    if (visto.size() == 3) v.final = true;
+  });
+  trazea::Ventana().temporizador.Habilitar(&v, 50);
+  trazea::BombearEventos();
+  reloj_ += 50;
+  trazea::BombearEventos();  // the hook already sees the tick's flag
+  v.final = false;
+  trazea::BombearEventos();
+  EXPECT_EQ(visto, (std::vector<bool>{false, true, false}));
+  EXPECT_TRUE(v.final);
+  trazea::InstalarGanchoEventos(nullptr);
+  trazea::BombearEventos();
+  EXPECT_EQ(visto.size(), 3u);
+}
+
+TEST_F(Bomba, PlanningCallEnteredFromTheHookFaultsFive) {
+  int32_t falla = 0;
+  int llamadas = 0;
+  trazea::InstalarGanchoEventos([&] {
+    ++llamadas;
+    try {
+      trazea::GuardiaPlanificacion segunda;
+    } catch (const trazea::Falla& e) {
+      falla = e.numero();
+    }
+  });
+  {
+    trazea::GuardiaPlanificacion primera;
+    trazea::BombearEventos();
+  }
+  EXPECT_EQ(llamadas, 1);
+  EXPECT_EQ(falla, 5);
+  falla = 0;
+  trazea::BombearEventos();  // outside a planning call the hook may start one
+  EXPECT_EQ(falla, 0);
+}
+
+TEST_F(Bomba, MessagesGoToTheHandlerOrToStandardError) {
+  testing::internal::CaptureStderr();
+  trazea::MostrarMensaje("No se ha encontrado camino");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No se ha encontrado camino\n");
+  std::vector<std::string> recibidos;
+  trazea::InstalarManejadorMensajes([&](const std::string& t) { recibidos.push_back(t); });
+  testing::internal::CaptureStderr();
+  trazea::MostrarMensaje("uno");
+  trazea::MostrarMensaje("dos");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(recibidos, (std::vector<std::string>{"uno", "dos"}));
+}
+
+TEST_F(Bomba, ClockCanBeReplacedAndRestored) {
+  reloj_ = -7;
+  EXPECT_EQ(trazea::AhoraMs(), -7);
+  trazea::InstalarReloj(nullptr);
+  EXPECT_GE(trazea::AhoraMs(), 0);
+}
+
+TEST_F(Bomba, ShownWindowWithoutAScreenKeepsCanvasAndPump) {
+  trazea::VentanaDepuracion& w = trazea::Ventana();
+  w.mapa.CargarImagen(fixture::EscribirAscii({"#.", ".."}, "ventana.bmp"));
+  w.Mostrar();
+  EXPECT_TRUE(w.visible);
+  EXPECT_EQ(w.pantalla, nullptr);  // the screen was not allowed
+  w.FijarEstado(trazea::EstadoVentana::Minimizada);
+  w.FijarTamano(9000, 7000);
+  for (int i = 0; i < 1000; ++i) trazea::BombearEventos();
+  EXPECT_EQ(w.estado, trazea::EstadoVentana::Minimizada);
+  EXPECT_EQ(w.anchoTwips, 9000);
+  EXPECT_EQ(w.titulo, "Debug Window");
+  EXPECT_EQ(w.mapa.LeerPunto(0, 0), 0);  // reading works whether shown or not
+  w.Ocultar();
+  EXPECT_FALSE(w.visible);
+  w.FijarEstado(trazea::EstadoVentana::Normal);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The planner's frame: faults, conversions, bounded arrays, variants, the per-thread module state
+// and the map loaders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "interno.h"
+#include "mapas_ascii.h"
+#include "trazea.h"
+
+namespace {
+
+using trazea::Falla;
+
+// The fault number that f ends with, or 0 when it ends normally.
+template <class F>
+int32_t FallaDe(F&& f) {
+  try {
+    f();
+  } catch (const Falla& e) {
+    return e.numero();
+  }
+  return 0;
+}
+
+TEST(Fallas, CarryNumberAndStandardText) {
+  const struct {
+    int32_t numero;
+    const char* texto;
+  } casos[] = {{5, "Invalid procedure call or argument"},
+               {6, "Overflow"},
+               {9, "Subscript out of range"},
+               {11, "Division by zero"},
+               {13, "Type mismatch"},
+               {53, "File not found"},
+               {481, "Invalid picture"}};
+  for (const auto& c : casos) {
+    try {
+      trazea::LanzarFalla(c.numero);
+      ADD_FAILURE() << "no fault";
+    } catch (const Falla& e) {
+      EXPECT_EQ(e.numero(), c.numero);
+      EXPECT_STREQ(e.what(), c.texto);
+    }
+  }
+  try {
+    trazea::LanzarFalla(5, "no free pixel in the sampling region");
+  } catch (const Falla& e) {
+    EXPECT_EQ(e.numero(), 5);
+    EXPECT_STREQ(e.what(), "no free pixel in the sampling region");
+  }
+}
+
+TEST(Conversiones, SixteenBitsRoundHalfToEvenAndOverflowIsSix) {
+  const struct {
+    double v;
+    int16_t esperado;
+  } casos[] = {{2.5, 2},       {3.5, 4},         {-2.5, -2},         {-3.5, -4},        {0.4999999, 0},
+               {1.5000001, 2}, {32767.4, 32767}, {-32768.0, -32768}, {-32768.5, -32768}};
+  for (const auto& c : casos) EXPECT_EQ(trazea::AEntero16(c.v), c.esperado) << c.v;
+  const double fuera[] = {32767.5,
+                          32768.0,
+                          -32768.51,
+                          -32769.5,
+                          1e10,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity()};
+  for (double v : fuera) EXPECT_EQ(FallaDe([&] { trazea::AEntero16(v); }), 6) << v;
+
+  EXPECT_EQ(trazea::AEntero32(2147483647.4), 2147483647);
+  EXPECT_EQ(trazea::AEntero32(-2147483648.5), -2147483648);  // the half goes to the even side
+  EXPECT_EQ(trazea::AEntero32(-0.5), 0);
+  EXPECT_EQ(FallaDe([] { trazea::AEntero32(2147483647.5); }), 6);
+  EXPECT_EQ(FallaDe([] { trazea::AEntero32(-2147483649.0); }), 6);
+
+  EXPECT_EQ(trazea::Sumar16(32766, 1), 32767);
+  EXPECT_EQ(trazea::Sumar16(-32767, -1), -32768);
+  EXPECT_EQ(FallaDe([] { trazea::Sumar16(32767, 1); }), 6);
+  EXPECT_EQ(FallaDe([] { trazea::Sumar16(-32768, -1); }), 6);
+}
+
+TEST(Variantes, NumericValueOfEachKind) {
+  using trazea::Variante;
+  EXPECT_EQ(trazea::ValorNumerico(Variante{}), 0.0);
+  EXPECT_EQ(trazea::ValorNumerico(Variante{int16_t{-7}}), -7.0);
+  EXPECT_EQ(trazea::ValorNumerico(Variante{int32_t{1000000}}), 1000000.0);
+  EXPECT_EQ(trazea::ValorNumerico(Variante{2.5f}), 2.5);
+  EXPECT_EQ(trazea::ValorNumerico(Variante{true}), -1.0);
+  EXPECT_EQ(trazea::ValorNumerico(Variante{std::string(" 12.5 ")}), 12.5);
+  for (const char* texto : {"", "  ", "doce", "12 x", "1,5"}) {
+    EXPECT_EQ(FallaDe([&] { trazea::ValorNumerico(Variante{std::string(texto)}); }), 13)
+        << '"' << texto << '"';
+  }
+}
+
+TEST(Matrices, BoundsHonourLowerBoundsAndFaultNine) {
+  trazea::Matriu m;
+  EXPECT_EQ(FallaDe([&] { m.mat(0, 0); }), 9);  // never dimensioned
+  m.mat.Dimensionar(1, 3, -2, 0);
+  m.mat(1, -2) = 11;
+  m.mat(3, 0) = 33;
+  EXPECT_EQ(m.mat(1, -2), 11);
+  EXPECT_EQ(m.mat(3, 0), 33);
+  EXPECT_EQ(m.mat(2, -1), 0);
+  const std::pair<int64_t, int64_t> fuera[] = {{0, 0}, {4, 0}, {1, -3}, {1, 1}, {int64_t{1} << 40, 0}};
+  for (auto [i, j] : fuera) EXPECT_EQ(FallaDe([&] { m.mat(i, j); }), 9) << i << ", " << j;
+  // The store is first index fastest: (1, -2), (2, -2), (3, -2), (1, -1), ...
+  EXPECT_EQ(m.mat.Datos()[0], 11);
+  EXPECT_EQ(m.mat.Datos()[8], 33);
+}
+
+// ---- Module state and map loading -------------------------------------------------------------
+
+class Mapas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trazea::PermitirPantalla(false);
+    vivosAntes_ = imaging::ObjetosVivos();
+  }
+  void TearDown() override {
+    testing::internal::CaptureStderr();  // a pair already freed is reported; not a failure here
+    trazea::Velmor().DesalocatarMIL();
+    testing::internal::GetCapturedStderr();
+  }
+  int32_t vivosAntes_ = 0;
+};
+
+bool Bloqueado(trazea::Velmor& v, double ax, double ay, double bx, double by, double radio) {
+  bool talla = false, replan = false;
+  double escala = 1.0, i = 0, j = 0;
+  v.Recta(ax, ay, bx, by, radio, talla, replan, i, j, escala);
+  return talla;
+}
+
+TEST_F(Mapas, TwoObjectsShareBuffersAndWindowAndASecondLoadReplacesThem) {
+  const std::string izquierda = fixture::EscribirAscii({"#....", ".....", "....."}, "izq.bmp");
+  const std::string derecha = fixture::EscribirAscii({"....#", ".....", ".....", "....."}, "der.bmp");
+  trazea::Velmor a, b;
+  trazea::CargarMapaCompleto(izquierda, 7, M_DEFAULT);
+  EXPECT_EQ(trazea::Estado().AplicacionMIL, 7);
+  EXPECT_EQ(trazea::Estado().SistemaMIL, M_DEFAULT);
+  EXPECT_EQ(&trazea::Ventana(), trazea::Estado().buffer.get());
+  EXPECT_TRUE(Bloqueado(b, 0, 0, 0, 0, 0.2));  // loaded for everyone on this thread
+  EXPECT_FALSE(Bloqueado(a, 4, 0, 4, 0, 0.2));
+  const MIL_ID mapaViejo = trazea::Estado().BufferMapa;
+  const int32_t vivos = imaging::ObjetosVivos();
+  EXPECT_EQ(vivos, vivosAntes_ + 2);
+
+  trazea::CargarMapaCompleto(derecha, 7, M_DEFAULT);
+  EXPECT_NE(trazea::Estado().BufferMapa, mapaViejo);
+  EXPECT_EQ(imaging::ObjetosVivos(), vivos);  // the replaced pair was freed
+  EXPECT_FALSE(Bloqueado(a, 0, 0, 0, 0, 0.2));
+  EXPECT_TRUE(Bloqueado(b, 4, 0, 4, 0, 0.2));
+  EXPECT_EQ(trazea::Ventana().mapa.Alto(), 4);  // the canvas took the new picture too
+  EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(4, 0), 0);
+  EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(0, 0), 0xFFFFFF);
+
+  // After DesalocatarMIL the next load has nothing to free, and says nothing.
+  a.DesalocatarMIL();
+  EXPECT_EQ(imaging::ObjetosVivos(), vivosAntes_);
+  testing::internal::CaptureStderr();
+  trazea::CargarMapaCompleto(izquierda, 7, M_DEFAULT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(imaging::ObjetosVivos(), vivosAntes_ + 2);
+}
+
+TEST_F(Mapas, WorkBufferIsWhiteAfterLoading) {
+  trazea::CargarMapaCompleto(fixture::EscribirAscii({"##.", "#.#"}, "negro.bmp"), 0, M_DEFAULT);
+  imaging::Vista v;
+  ASSERT_TRUE(imaging::VistaDe(trazea::Estado().BufferTrabajo, &v));
+  ASSERT_EQ(v.ancho, 3);
+  ASSERT_EQ(v.alto, 2);
+  for (int b = 0; b < 3; ++b)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(v.banda[b][y * v.paso + x], 255);
+  ASSERT_TRUE(imaging::VistaDe(trazea::Estado().BufferMapa, &v));
+  EXPECT_EQ(v.banda[0][0], 0);
+  EXPECT_EQ(v.banda[0][1 * v.paso + 1], 255);
+}
+
+TEST_F(Mapas, FileTheCanvasCannotLoadFaultsBeforeAnyImagingCall) {
+  const std::string bueno = fixture::EscribirAscii({"#.", ".."}, "bueno.bmp");
+  trazea::CargarMapaCompleto(bueno, 0, M_DEFAULT);
+  const MIL_ID mapa = trazea::Estado().BufferMapa, trabajo = trazea::Estado().BufferTrabajo;
+  const int32_t vivos = imaging::ObjetosVivos();
+
+  const struct {
+    std::string fichero;
+    int32_t falla;
+  } casos[] = {
+      {(fixture::Carpeta() / "no-existe.bmp").string(), 53},
+      {"", 53},
+      {fixture::EscribirBytes("BM this is not a bitmap", "texto.bmp"), 481},
+      {fixture::EscribirBytes("", "vacio.bmp"), 481},
+      {fixture::Carpeta().string(), 481},  // a folder
+  };
+  for (const auto& c : casos) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FallaDe([&] { trazea::CargarMapaCompleto(c.fichero, 5, 6); }), c.falla) << c.fichero;
+    // Nothing reached the imaging layer: it would have reported the file or the system id.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.fichero;
+    EXPECT_EQ(trazea::Estado().BufferMapa, mapa);
+    EXPECT_EQ(trazea::Estado().BufferTrabajo, trabajo);
+    EXPECT_EQ(trazea::Estado().SistemaMIL, M_DEFAULT);
+    EXPECT_EQ(imaging::ObjetosVivos(), vivos);
+    // The old picture stays.
+    EXPECT_EQ(trazea::Ventana().mapa.Ancho(), 2);
+    EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(0, 0), 0);
+  }
+}
+
+TEST_F(Mapas, FreeingTwiceOnlyGetsReported) {
+  trazea::CargarMapaCompleto(fixture::EscribirAscii({".."}, "dos.bmp"), 0, M_DEFAULT);
+  const MIL_ID mapa = trazea::Estado().BufferMapa;
+  trazea::Velmor v;
+  v.DesalocatarMIL();
+  EXPECT_EQ(trazea::Estado().BufferMapa, mapa);  // ids are kept as they were
+  const int32_t vivos = imaging::ObjetosVivos();
+  testing::internal::CaptureStderr();
+  v.DesalocatarMIL();
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(imaging::ObjetosVivos(), vivos);
+}
+
+TEST(EstadoModulo, IsPerThread) {
+  trazea::Estado().AplicacionMIL = 41;
+  MIL_ID otro = -1;
+  bool otraVentana = false;
+  std::thread([&] {
+    otro = trazea::Estado().AplicacionMIL;
+    otraVentana = &trazea::Ventana() != nullptr && trazea::Estado().buffer != nullptr;
+  }).join();
+  EXPECT_EQ(otro, 0);
+  EXPECT_TRUE(otraVentana);
+  EXPECT_EQ(trazea::Estado().AplicacionMIL, 41);
+  trazea::Estado().AplicacionMIL = 0;
+}
+
+TEST(Planificacion, ReentryFaultsFiveAndTheOuterCallGoesOn) {
+  int32_t interior = 0;
+  {
+    trazea::GuardiaPlanificacion exterior;
+    interior = FallaDe([] { trazea::GuardiaPlanificacion otra; });
+    EXPECT_EQ(trazea::Estado().planificando, 1);
+  }
+  EXPECT_EQ(interior, 5);
+  EXPECT_EQ(trazea::Estado().planificando, 0);
+  // Free again once the outer call has ended.
+  EXPECT_EQ(FallaDe([] { trazea::GuardiaPlanificacion g; }), 0);
+  // Another thread plans on its own state.
+  int32_t enOtroHilo = -1;
+  trazea::GuardiaPlanificacion exterior;
+  std::thread([&] { enOtroHilo = FallaDe([] { trazea::GuardiaPlanificacion g; }); }).join();
+  EXPECT_EQ(enOtroHilo, 0);
+}
+
+}  // namespace

@@ -1,0 +1,501 @@
+// The segment test: its own edge cases, the worked examples of the row-filled mask, and the fast
+// test against the whole-image method built from the imaging layer's own operations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "interno.h"
+#include "mapas_ascii.h"
+#include "trazea.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Segmento {
+  double ax, ay, bx, by;
+  double radi = 1.0;
+  double escala = 1.0;
+};
+
+std::ostream& operator<<(std::ostream& o, const Segmento& s) {
+  return o << "(" << s.ax << ", " << s.ay << ")-(" << s.bx << ", " << s.by << ") radi " << s.radi
+           << " escala " << s.escala;
+}
+
+bool Recta(const Segmento& s) {
+  trazea::Velmor v;
+  double ax = s.ax, ay = s.ay, bx = s.bx, by = s.by, radi = s.radi, escala = s.escala, i = 0, j = 0;
+  bool talla = false, replan = false;
+  v.Recta(ax, ay, bx, by, radi, talla, replan, i, j, escala);
+  return talla;
+}
+
+int32_t FallaDe(const Segmento& s, bool* talla) {
+  trazea::Velmor v;
+  double ax = s.ax, ay = s.ay, bx = s.bx, by = s.by, radi = s.radi, escala = s.escala, i = 0, j = 0;
+  bool replan = false;
+  *talla = true;
+  try {
+    v.Recta(ax, ay, bx, by, radi, *talla, replan, i, j, escala);
+  } catch (const trazea::Falla& e) {
+    return e.numero();
+  }
+  return 0;
+}
+
+bool BufferBlanco(MIL_ID buf) {
+  imaging::Vista v;
+  if (!imaging::VistaDe(buf, &v)) return false;
+  for (int b = 0; b < 3; ++b)
+    for (int y = 0; y < v.alto; ++y)
+      for (int x = 0; x < v.ancho; ++x)
+        if (v.banda[b][y * v.paso + x] != 255) return false;
+  return true;
+}
+
+class SegmentoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { trazea::PermitirPantalla(false); }
+  void TearDown() override {
+    testing::internal::CaptureStderr();
+    trazea::Velmor().DesalocatarMIL();
+    testing::internal::GetCapturedStderr();
+  }
+  static void Cargar(const imaging::Imagen& img, const std::string& nombre) {
+    trazea::CargarMapaCompleto(fixture::Escribir(img, nombre), 0, M_DEFAULT);
+  }
+  // A white map with one pixel of the given colour.
+  static void CargarConPixel(int ancho, int alto, int x, int y, unsigned char r = 0, unsigned char g = 0,
+                             unsigned char b = 0) {
+    imaging::Imagen img = fixture::ImagenLlena(ancho, alto, 255, 255, 255);
+    fixture::PonerPixel(img, x, y, r, g, b);
+    Cargar(img, "pixel.bmp");
+  }
+};
+
+// The worked examples of the row-filled mask. A seed fill from the midpoint gets each of them
+// wrong: it floods the whole work buffer (r < 1/2), starts on the outline and fills nothing
+// (the one-pixel pocket at (7, 9)), or starts off the image.
+TEST_F(SegmentoTest, RowFilledMaskExamples) {
+  const struct {
+    int ancho, alto;
+    Segmento s;
+    int negroX, negroY;
+    bool bloqueado;
+  } casos[] = {
+      {20, 20, {0, 0, 3, 1, 0.4}, 15, 15, false},
+      {20, 20, {0, 0, 3, 1, 0.4}, 2, 1, true},  // on the line: (0,0) (1,0) (2,1) (3,1)
+      {20, 20, {0, 0, 3, 1, 0.4}, 2, 0, false},
+      {20, 20, {5, 5, 8, 11, 1}, 7, 9, true},  // inside between outline pixels (6, 9) and (8, 9)
+      {20, 20, {5, 5, 8, 11, 1}, 9, 9, false},
+      {100, 100, {-50, 10, 30, 10, 5}, 10, 10, true},
+      {100, 100, {-50, 10, 30, 10, 5}, 0, 15, true},  // the side line itself
+      {100, 100, {-50, 10, 30, 10, 5}, 10, 16, false},
+      {100, 100, {-50, 10, 30, 10, 5}, 35, 10, true},  // the end disc
+      {100, 100, {-50, 10, 30, 10, 5}, 36, 10, false},
+  };
+  for (const auto& c : casos) {
+    CargarConPixel(c.ancho, c.alto, c.negroX, c.negroY);
+    EXPECT_EQ(Recta(c.s), c.bloqueado) << c.s << " black at " << c.negroX << ", " << c.negroY;
+    EXPECT_TRUE(BufferBlanco(trazea::Estado().BufferTrabajo));
+  }
+}
+
+TEST_F(SegmentoTest, OnlyAllBlackBlocks) {
+  const struct {
+    unsigned char r, g, b;
+    bool bloqueado;
+  } casos[] = {{0, 0, 0, true}, {1, 1, 1, false}, {200, 0, 0, false}, {0, 0, 1, false}, {0, 1, 0, false}};
+  for (const auto& c : casos) {
+    CargarConPixel(30, 20, 12, 7, c.r, c.g, c.b);
+    EXPECT_EQ(Recta({5, 7, 20, 7, 2}), c.bloqueado) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
+}
+
+TEST_F(SegmentoTest, SamePointCoversTheDiscAroundIt) {
+  // r = 3 around (10, 10): dx² + dy² <= 9.
+  const struct {
+    int x, y;
+    bool bloqueado;
+  } casos[] = {{10, 10, true},  {13, 10, true},  {10, 7, true},   {12, 12, true},
+               {14, 10, false}, {12, 13, false}, {13, 11, false}, {7, 9, false}};
+  for (const auto& c : casos) {
+    CargarConPixel(21, 21, c.x, c.y);
+    EXPECT_EQ(Recta({10, 10, 10, 10, 1.5, 2.0}), c.bloqueado) << c.x << ", " << c.y;
+  }
+}
+
+TEST_F(SegmentoTest, BelowHalfAPixelOnlyTheSegmentLineAndItsEnds) {
+  // (2, 2)-(12, 5), r = 0.3: offsets floor((2k·3 + 10) / 20) along x = 2..12.
+  std::vector<std::pair<int, int>> linea;
+  for (int k = 0; k <= 10; ++k) linea.push_back({2 + k, 2 + (6 * k + 10) / 20});
+  for (const auto& [x, y] : linea) {
+    CargarConPixel(16, 9, x, y);
+    EXPECT_TRUE(Recta({2, 2, 12, 5, 0.3})) << x << ", " << y;
+    CargarConPixel(16, 9, x, y + 1);
+    const bool tambienEnLinea =
+        std::find(linea.begin(), linea.end(), std::make_pair(x, y + 1)) != linea.end();
+    EXPECT_EQ(Recta({2, 2, 12, 5, 0.3}), tambienEnLinea) << x << ", " << y + 1;
+  }
+}
+
+TEST_F(SegmentoTest, ReplanAndTheAuxiliariesChangeNothing) {
+  CargarConPixel(20, 20, 9, 9);
+  trazea::Velmor v;
+  for (bool replan : {false, true}) {
+    for (double aux : {0.0, -1e300, kNaN, kInf}) {
+      double ax = 3, ay = 3, bx = 15, by = 15, radi = 1, escala = 1, i = aux, j = -aux;
+      bool talla = false, rp = replan;
+      v.Recta(ax, ay, bx, by, radi, talla, rp, i, j, escala);
+      EXPECT_TRUE(talla);
+      ax = 3, ay = 15, bx = 15, by = 15;
+      v.Recta(ax, ay, bx, by, radi, talla, rp, i, j, escala);
+      EXPECT_FALSE(talla);
+    }
+  }
+}
+
+TEST_F(SegmentoTest, FaultsLeaveNothingBehind) {
+  CargarConPixel(20, 20, 10, 10);
+  const Segmento casos[] = {
+      {kNaN, 5, 10, 10, 1},
+      {5, 5, 10, kNaN, 1},
+      {5, 5, 5, kNaN, 1},
+      {5, 5, 10, 10, kNaN},
+      {5, 5, 10, 10, 1, kNaN},
+      {5, 5, 10, 10, 1, kInf},
+      {5, 5, 5, 10, 1, kInf},
+      {3e9, 5, 10, 10, 1},
+      {5, 5, 10, -3e9, 1},
+      {kInf, 5, 10, 10, 1},
+      {2147483647, 5, 2147483647, 9, 1},  // a corner past 32 bits
+      {2147483647.5, 5, 10, 10, 0},
+      {5, 5, 10, 10, 1, 3e9},
+  };
+  for (const auto& s : casos) {
+    bool talla = true;
+    EXPECT_EQ(FallaDe(s, &talla), 6) << s;
+    EXPECT_FALSE(talla) << s;
+    EXPECT_TRUE(BufferBlanco(trazea::Estado().BufferTrabajo)) << s;
+    // Nothing of the failed test lingers to block a later one.
+    EXPECT_FALSE(Recta({2, 15, 18, 15, 1})) << s;
+  }
+}
+
+TEST_F(SegmentoTest, WithoutAMapTheAnswerIsBlockedAndReported) {
+  // A thread of its own has never loaded a map: its ids are 0.
+  bool talla = false;
+  std::string aviso;
+  std::thread([&] {
+    trazea::PermitirPantalla(false);
+    testing::internal::CaptureStderr();
+    talla = Recta({1, 1, 5, 5, 1});
+    aviso = testing::internal::GetCapturedStderr();
+  }).join();
+  EXPECT_TRUE(talla);
+  EXPECT_NE(aviso, "");
+
+  CargarConPixel(10, 10, 9, 9);
+  EXPECT_FALSE(Recta({1, 1, 5, 1, 1}));
+  trazea::Velmor().DesalocatarMIL();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Recta({1, 1, 5, 1, 1}));
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(SegmentoTest, LeavesTheDefaultDrawingColourAtZero) {
+  CargarConPixel(10, 10, 9, 9);
+  MIL_ID buf = M_NULL;
+  MbufAllocColor(M_DEFAULT, 3, 4, 4, 8, M_ATRIB_MAPA, &buf);
+  MbufClear(buf, 255.0);
+  MgraColor(M_DEFAULT, 255.0);
+  Recta({1, 1, 5, 1, 1});
+  MgraDot(M_DEFAULT, buf, 2, 2);
+  uint8_t rgb[3];
+  MbufGetPixel(buf, 2, 2, rgb);
+  EXPECT_EQ(rgb[0] | rgb[1] | rgb[2], 0);
+  MbufFree(buf);
+}
+
+// Segments far beyond the image cost only the rows inside it; their masks are known exactly.
+TEST_F(SegmentoTest, FarEndsAreClippedWithoutChangingTheMask) {
+  const struct {
+    Segmento s;
+    int x, y;
+    bool bloqueado;
+  } casos[] = {
+      // Horizontal, r = 2: rows 8 to 12 across the whole map.
+      {{-1e9, 10, 1e9, 10, 2}, 50, 12, true},
+      {{-1e9, 10, 1e9, 10, 2}, 0, 8, true},
+      {{-1e9, 10, 1e9, 10, 2}, 50, 13, false},
+      {{1e9, 10, -1e9, 10, 2}, 63, 7, false},
+      // Vertical, r = 2: columns 18 to 22.
+      {{20, -2e9, 20, 2e9, 2}, 22, 40, true},
+      {{20, -2e9, 20, 2e9, 2}, 23, 40, false},
+      // Diagonal, r = 3: corners 2 px off along both axes, so |x - y| <= 4.
+      {{-1e9, -1e9, 1e9, 1e9, 3}, 30, 34, true},
+      {{-1e9, -1e9, 1e9, 1e9, 3}, 34, 30, true},
+      {{-1e9, -1e9, 1e9, 1e9, 3}, 30, 35, false},
+      {{1e9, 1e9, -1e9, -1e9, 3}, 0, 5, false},
+      // Entirely outside: clear even over a black pixel at the edge.
+      {{-1e9, -5, 1e9, -5, 2}, 10, 0, false},
+  };
+  for (const auto& c : casos) {
+    CargarConPixel(64, 64, c.x, c.y);
+    EXPECT_EQ(Recta(c.s), c.bloqueado) << c.s << " black at " << c.x << ", " << c.y;
+  }
+}
+
+// ---- The whole-image method, rebuilt from the imaging layer's operations ----------------------
+
+struct Contorno {
+  int64_t x[4], y[4];  // P1..P4
+  int64_t ax, ay, bx, by, R;
+  int64_t semillaX, semillaY;
+};
+
+// The documented conversions, written out again so that the reference shares no code with the
+// test under examination.
+Contorno Esquinas(const Segmento& s) {
+  auto n = [](double v) { return static_cast<int64_t>(std::nearbyint(v)); };
+  Contorno c{};
+  if (s.ax != s.bx) {
+    const double m = (s.by - s.ay) / (s.bx - s.ax);
+    const double t = 1.570796325 - std::atan(m);
+    const double dx = static_cast<double>(n(s.radi * std::cos(t) * s.escala));
+    const double dy = static_cast<double>(n(s.radi * std::sin(t) * s.escala));
+    const double px[4] = {s.ax - dx, s.ax + dx, s.bx - dx, s.bx + dx};
+    const double py[4] = {s.ay + dy, s.ay - dy, s.by + dy, s.by - dy};
+    for (int i = 0; i < 4; ++i) c.x[i] = n(px[i]), c.y[i] = n(py[i]);
+    c.semillaX = n((s.ax + s.bx) / 2);
+  } else {
+    const double r = s.radi * s.escala;
+    const double px[4] = {s.ax - r, s.ax + r, s.bx - r, s.bx + r};
+    const double py[4] = {s.ay, s.ay, s.by, s.by};
+    for (int i = 0; i < 4; ++i) c.x[i] = n(px[i]), c.y[i] = n(py[i]);
+    c.semillaX = n(s.ax);
+  }
+  c.semillaY = n((s.ay + s.by) / 2);
+  c.ax = n(s.ax), c.ay = n(s.ay), c.bx = n(s.bx), c.by = n(s.by);
+  c.R = n(s.escala * s.radi);
+  return c;
+}
+
+constexpr int kLados[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+
+// Row rule, pixel by pixel: every pixel of the four unclipped lines, then each row's extremes.
+std::map<int64_t, std::pair<int64_t, int64_t>> FilasDelContorno(const Contorno& c) {
+  std::map<int64_t, std::pair<int64_t, int64_t>> filas;
+  for (const auto& lado : kLados) {
+    const imaging::Linea l(c.x[lado[0]], c.y[lado[0]], c.x[lado[1]], c.y[lado[1]]);
+    for (int64_t k = 0; k <= l.n; ++k) {
+      const int64_t x = l.X(k), y = l.Y(k);
+      auto [it, nueva] = filas.try_emplace(y, x, x);
+      if (!nueva) {
+        it->second.first = std::min(it->second.first, x);
+        it->second.second = std::max(it->second.second, x);
+      }
+    }
+  }
+  return filas;
+}
+
+void Discos(const Contorno& c, MIL_ID buf) {
+  if (c.R < 0) return;
+  MgraArcFill(M_DEFAULT, buf, static_cast<MIL_INT>(c.ax), static_cast<MIL_INT>(c.ay),
+              static_cast<MIL_INT>(c.R), static_cast<MIL_INT>(c.R), 0.0, 360.0);
+  MgraArcFill(M_DEFAULT, buf, static_cast<MIL_INT>(c.bx), static_cast<MIL_INT>(c.by),
+              static_cast<MIL_INT>(c.R), static_cast<MIL_INT>(c.R), 0.0, 360.0);
+}
+
+// The row-filled mask drawn on the whole buffer: spans as one-row lines, then the discs.
+void MascaraPorFilas(const Contorno& c, MIL_ID buf) {
+  MgraColor(M_DEFAULT, 0.0);
+  for (const auto& [y, tramo] : FilasDelContorno(c)) {
+    MgraLine(M_DEFAULT, buf, static_cast<MIL_INT>(tramo.first), static_cast<MIL_INT>(y),
+             static_cast<MIL_INT>(tramo.second), static_cast<MIL_INT>(y));
+  }
+  Discos(c, buf);
+}
+
+// The documented mask: four lines, a seed fill from the midpoint, the discs.
+void MascaraPorSemilla(const Contorno& c, MIL_ID buf) {
+  MgraColor(M_DEFAULT, 0.0);
+  for (const auto& lado : kLados) {
+    MgraLine(M_DEFAULT, buf, static_cast<MIL_INT>(c.x[lado[0]]), static_cast<MIL_INT>(c.y[lado[0]]),
+             static_cast<MIL_INT>(c.x[lado[1]]), static_cast<MIL_INT>(c.y[lado[1]]));
+  }
+  MgraFill(M_DEFAULT, buf, static_cast<MIL_INT>(c.semillaX), static_cast<MIL_INT>(c.semillaY));
+  Discos(c, buf);
+}
+
+// Combine, minimum and clear over the whole work buffer.
+bool MinimoEsCero(MIL_ID mapa, MIL_ID trabajo) {
+  MIL_ID res = M_NULL;
+  MimAllocResult(M_DEFAULT, 2, M_TIPO_EXTREMO, &res);
+  MimArith(static_cast<double>(mapa), static_cast<double>(trabajo), trabajo, M_MIN_ARITH);
+  MimFindExtreme(trabajo, res, M_MINIMO);
+  int32_t valor = -1;
+  MimGetResult(res, 0, &valor);
+  MbufClear(trabajo, 255.0);
+  MimFree(res);
+  return valor == 0;
+}
+
+// Random maps: sparse black pixels among white, near-black and colours with zero bands.
+imaging::Imagen MapaAleatorio(std::mt19937& g, int ancho, int alto, double densidad) {
+  imaging::Imagen img = fixture::ImagenLlena(ancho, alto, 255, 255, 255);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int y = 0; y < alto; ++y)
+    for (int x = 0; x < ancho; ++x) {
+      const double p = u(g);
+      if (p < densidad) {
+        fixture::PonerPixel(img, x, y, 0, 0, 0);
+      } else if (p < 2 * densidad) {
+        const unsigned char casi[][3] = {{1, 1, 1}, {200, 0, 0}, {0, 0, 7}, {0, 90, 0}};
+        const auto& c = casi[static_cast<size_t>(u(g) * 4) % 4];
+        fixture::PonerPixel(img, x, y, c[0], c[1], c[2]);
+      }
+    }
+  return img;
+}
+
+Segmento SegmentoAleatorio(std::mt19937& g, int ancho, int alto) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  auto coord = [&](int lado) {
+    double v = -25.0 + u(g) * (lado + 50.0);
+    const double forma = u(g);
+    if (forma < 0.3)
+      v = std::round(v);
+    else if (forma < 0.5)
+      v = std::round(v * 2.0) / 2.0;  // halves, to exercise the tie rule
+    return v;
+  };
+  Segmento s{coord(ancho), coord(alto), coord(ancho), coord(alto)};
+  const double caso = u(g);
+  if (caso < 0.10) {
+    s.bx = s.ax;  // vertical
+  } else if (caso < 0.13) {
+    s.bx = s.ax, s.by = s.ay;  // one point
+  } else if (caso < 0.18) {
+    s.bx = s.ax + (u(g) < 0.5 ? -1 : 1) * (5000 + u(g) * 15000);  // far off the image
+  } else if (caso < 0.23) {
+    s.bx = s.ax + u(g) * 2 - 1, s.by = s.ay + u(g) * 2 - 1;  // short
+  }
+  const double escalas[] = {1.0, 0.5, 2.0, 0.37};
+  s.escala = escalas[static_cast<size_t>(u(g) * 4) % 4];
+  const double r = 0.1 * std::pow(200.0, u(g));  // 0.1 to 20 pixels, evenly in log
+  s.radi = r / s.escala;
+  return s;
+}
+
+TEST_F(SegmentoTest, SameAnswersAsTheWholeImageMethod) {
+  std::mt19937 g(20240611);
+  const struct { int ancho, alto; } tallas[] = {{40, 30}, {64, 48}, {97, 61}, {13, 90}};
+  const double densidades[] = {0.0005, 0.002, 0.008, 0.03};
+  int bloqueados = 0, total = 0;
+  for (const auto& t : tallas) {
+    for (double d : densidades) {
+      Cargar(MapaAleatorio(g, t.ancho, t.alto, d), "aleatorio.bmp");
+      const MIL_ID mapa = trazea::Estado().BufferMapa, trabajo = trazea::Estado().BufferTrabajo;
+      for (int i = 0; i < 250; ++i) {
+        const Segmento s = SegmentoAleatorio(g, t.ancho, t.alto);
+        MascaraPorFilas(Esquinas(s), trabajo);
+        const bool esperado = MinimoEsCero(mapa, trabajo);
+        ASSERT_EQ(Recta(s), esperado) << s << " on " << t.ancho << "x" << t.alto << " map " << d;
+        bloqueados += esperado;
+        ++total;
+      }
+      EXPECT_TRUE(BufferBlanco(trabajo));
+    }
+  }
+  // Both answers are common, or the comparison would show little.
+  EXPECT_GT(bloqueados, total / 5);
+  EXPECT_LT(bloqueados, total * 4 / 5);
+}
+
+// Where the documented seed fill works (r >= 2 px, midpoint on the image), it paints exactly the
+// row-filled mask, with one exception found on 200000 random cases: a segment shorter than about
+// 2 px makes a rectangle about one pixel long, and its two long cross lines can leave a one-pixel
+// diagonal pocket near a corner, outside both discs, that a 4-connected fill cannot reach. There
+// (61 of those 200000, every one shorter than 1.9 px) the seed fill misses one or two pixels
+// that the row rule covers; it never covers a pixel that the row rule leaves out.
+class SemillaContraFilas : public SegmentoTest {
+ protected:
+  static constexpr int kAncho = 80, kAlto = 60;
+  void SetUp() override {
+    SegmentoTest::SetUp();
+    MbufAllocColor(M_DEFAULT, 3, kAncho, kAlto, 8, M_ATRIB_MAPA, &porSemilla_);
+    MbufAllocColor(M_DEFAULT, 3, kAncho, kAlto, 8, M_ATRIB_MAPA, &porFilas_);
+  }
+  void TearDown() override {
+    MbufFree(porSemilla_);
+    MbufFree(porFilas_);
+    SegmentoTest::TearDown();
+  }
+  // Pixels black in one mask and not in the other: (only in the seed fill's, only in the rows').
+  std::pair<std::vector<std::pair<int, int>>, std::vector<std::pair<int, int>>> Diferencias(
+      const Contorno& c) {
+    MbufClear(porSemilla_, 255.0);
+    MbufClear(porFilas_, 255.0);
+    MascaraPorSemilla(c, porSemilla_);
+    MascaraPorFilas(c, porFilas_);
+    imaging::Vista vs, vf;
+    EXPECT_TRUE(imaging::VistaDe(porSemilla_, &vs));
+    EXPECT_TRUE(imaging::VistaDe(porFilas_, &vf));
+    std::pair<std::vector<std::pair<int, int>>, std::vector<std::pair<int, int>>> d;
+    for (int y = 0; y < kAlto; ++y)
+      for (int x = 0; x < kAncho; ++x) {
+        const bool s = vs.banda[0][y * vs.paso + x] == 0, f = vf.banda[0][y * vf.paso + x] == 0;
+        if (s && !f) d.first.push_back({x, y});
+        if (f && !s) d.second.push_back({x, y});
+      }
+    return d;
+  }
+  MIL_ID porSemilla_ = M_NULL, porFilas_ = M_NULL;
+};
+
+TEST_F(SemillaContraFilas, AgreeFromTwoPixelsWithTheMidpointOnTheImage) {
+  std::mt19937 g(7);
+  int comparados = 0, cortos = 0;
+  while (comparados < 3000) {
+    const Segmento s = SegmentoAleatorio(g, kAncho, kAlto);
+    const Contorno c = Esquinas(s);
+    if (s.radi * s.escala < 2.0 || c.semillaX < 0 || c.semillaY < 0 || c.semillaX >= kAncho ||
+        c.semillaY >= kAlto) {
+      continue;
+    }
+    ++comparados;
+    const auto [soloSemilla, soloFilas] = Diferencias(c);
+    ASSERT_TRUE(soloSemilla.empty()) << s;
+    if (std::hypot(s.bx - s.ax, s.by - s.ay) >= 2.0) {
+      ASSERT_TRUE(soloFilas.empty()) << s;
+    } else {
+      ++cortos;
+      EXPECT_LE(soloFilas.size(), 2u) << s;
+    }
+  }
+  EXPECT_GT(cortos, 0);
+}
+
+TEST_F(SemillaContraFilas, ShortWideSegmentLeavesPocketsToTheSeedFill) {
+  // Corners (77, 22) (65, 12) (78, 21) (66, 11); disc radius 7 around (71, 17).
+  const Segmento s{71, 17, 71.675359073226389, 16.249654167543014, 7.4683695044648051};
+  const auto [soloSemilla, soloFilas] = Diferencias(Esquinas(s));
+  EXPECT_TRUE(soloSemilla.empty());
+  EXPECT_EQ(soloFilas, (std::vector<std::pair<int, int>>{{66, 12}, {77, 21}}));
+  // And the segment test covers them: a black pixel there blocks.
+  CargarConPixel(kAncho, kAlto, 77, 21);
+  EXPECT_TRUE(Recta(s));
+}
+
+}  // namespace
