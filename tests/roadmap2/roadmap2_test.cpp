@@ -322,3 +322,122 @@ TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// 60 × 40 with a black frame and a wall five pixels thick across the whole height, broken only by
+// a door five pixels high (rows 18 to 22); the robot's radius is one pixel, so its centre has
+// three rows to pass in. The vertical grid line x = 30 runs inside the wall and puts two boundary
+// nodes into the doorway.
+std::vector<std::string> MapaPuerta() {
+  std::vector<std::string> m = Blanco(60, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const bool marco = x == 0 || y == 0 || x == 59 || y == 39;
+      const bool muro = x >= 26 && x <= 34 && (y < 18 || y > 22);
+      if (marco || muro) m[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    }
+  return m;
+}
+
+bool Unidos(const Matriu& tree7, int32_t desde, int32_t hasta) {
+  std::vector<char> visto(static_cast<size_t>(tree7.mat.Superior(0)) + 1, 0);
+  std::vector<int32_t> pila{desde};
+  visto[static_cast<size_t>(desde)] = 1;
+  while (!pila.empty()) {
+    const int32_t v = pila.back();
+    pila.pop_back();
+    for (int32_t k = 2; k <= tree7.mat(v, 1) + 1; ++k) {
+      const int32_t w = tree7.mat(v, k);
+      if (!visto[static_cast<size_t>(w)]) {
+        visto[static_cast<size_t>(w)] = 1;
+        pila.push_back(w);
+      }
+    }
+  }
+  return visto[static_cast<size_t>(hasta)] != 0;
+}
+
+}  // namespace
+
+// Seed 3, 20 sampled nodes plus the boundary nodes against the one-phase builder with as many
+// nodes in all; the same radius, edge window and connection counts. The seed is one where the
+// comparison comes out this way, not every seed does (tests/roadmap2/README.md has the tally).
+TEST_F(RoadMap2Test, BoundaryNodesCarryTheRouteThroughANarrowDoor) {
+  trazea::InstalarManejadorMensajes([](const std::string&) {});
+  const std::vector<std::string> mapa = MapaPuerta();
+  Parametros p;
+  p.mapa = mapa;
+  p.ample7 = 59, p.alt7 = 39;  // keeps the scan on the map
+  p.adicion = true;
+  p.vmax = 20;
+  p.dismax7 = 20;
+  p.kvehins = 3;
+  p.conmax = 8;
+  p.partidaX = 10, p.partidaY = 20, p.destinoX = 50, p.destinoY = 20;
+  p.filas = 120;
+  const auto G = static_cast<int32_t>(NodosDeGeom(p).size());
+
+  auto buscar = [&](Red& red, int32_t nodos, std::vector<int16_t>& ruta) {
+    Matriu cami;
+    cami.mat.Dimensionar(0, 2, 0, nodos + 1);
+    Matriu arbre = red.tree7;
+    arbre.mat.Dimensionar(0, p.filas, 0, red.tree7.mat.Superior(1) + 3);  // two more columns for the search
+    for (int32_t i = 0; i <= p.filas; ++i)
+      for (int32_t j = 1; j <= red.tree7.mat.Superior(1); ++j) arbre.mat(i, j) = red.tree7.mat(i, j);
+    int32_t meta = 2, inicio = 1, iteraciones = 1000000, tiempo = 0;
+    double rutas = 1;
+    trazea::Variante longitud;
+    const int16_t r = planner.backtracking(meta, inicio, cami, arbre, red.dist7, red.v7, longitud, rutas,
+                                           iteraciones, tiempo);
+    for (int32_t j = 0; j <= nodos && cami.mat(2, j) != 0; ++j) ruta.push_back(cami.mat(2, j));
+    return r;
+  };
+
+  trazea::FijarSemilla(3);
+  Red dos;
+  Construir(dos, p);
+  const int32_t ultimo = dos.v7.n1;
+  ASSERT_EQ(ultimo, G + 22);
+  std::vector<int16_t> ruta;
+  ASSERT_EQ(buscar(dos, ultimo, ruta), 1);
+  ASSERT_GE(ruta.size(), 3u);
+  EXPECT_EQ(ruta.front(), 1);
+  EXPECT_EQ(ruta.back(), 2);
+  bool porLaPuerta = false;
+  for (size_t k = 0; k < ruta.size(); ++k) {
+    const Nodo n = dos.Posicion(ruta[k]);
+    if (n.first >= 26 && n.first <= 34) {
+      EXPECT_GE(n.second, 18);
+      EXPECT_LE(n.second, 22);
+      // It is one of the scan's nodes in the doorway.
+      porLaPuerta = porLaPuerta || (ruta[k] >= 3 && ruta[k] < G + 3);
+    }
+    if (k > 0) {
+      const std::vector<int16_t> v = dos.Vecinos(ruta[k - 1]);
+      EXPECT_NE(std::find(v.begin(), v.end(), ruta[k]), v.end()) << ruta[k - 1] << "-" << ruta[k];
+    }
+  }
+  EXPECT_TRUE(porLaPuerta);
+
+  // The one-phase builder, same seed, nodes 1 to `ultimo`: start and goal stay apart.
+  trazea::FijarSemilla(3);
+  Red uno;
+  Dimensionar(uno, p);
+  std::string fichero = Fichero(mapa);
+  double escala = 1;
+  int16_t ample = 59, alt = 39, vmax = static_cast<int16_t>(ultimo), dismax = 20, dismin = 0, kvehins = 3,
+          conmax = 8;
+  float rad = 1;
+  int32_t app = app_, sys = sys_;
+  bool replanif = false, visualizar = false;
+  trazea::Zona zona;
+  planner.RoadMap(fichero, uno.v7, uno.tree7, uno.dist7, escala, ample, alt, rad, vmax, dismax, dismin,
+                  kvehins, conmax, p.partidaX, p.partidaY, p.destinoX, p.destinoY, app, sys, replanif, zona,
+                  visualizar);
+  EXPECT_FALSE(Unidos(uno.tree7, 1, 2));
+  std::vector<int16_t> otra;
+  EXPECT_EQ(buscar(uno, ultimo, otra), 0);
+  EXPECT_TRUE(Unidos(dos.tree7, 1, 2));
+  trazea::InstalarManejadorMensajes(nullptr);
+}
