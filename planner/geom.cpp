@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "interno.h"
-
 namespace trazea {
 
 namespace {

@@ -154,6 +154,18 @@ TEST_F(GeomTest, FaultsKeepWhatWasWritten) {
     EXPECT_EQ(f.numero(), 6);
   }
   EXPECT_EQ(cont, 1);
+
+  // An infinite extent has no last grid point.
+  Matriu Vg3 = MatrizNodos(2);
+  rad = 1;
+  ample = std::numeric_limits<double>::infinity();
+  try {
+    planner.Geom(Vg3, cont, ample, alt, rad, paso);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 6);
+  }
+  EXPECT_EQ(Vg3.mat(1, 0), kSinEscribir);
 }
 
 // The builder's entry: the same scan, writing from a later row.

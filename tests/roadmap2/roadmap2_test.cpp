@@ -323,6 +323,30 @@ TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
 
 }  // namespace
 
+// Matrices one row short: the scan runs first, so the fault in the sampling finds the start, the
+// goal, the boundary node and the first sample written, in their rows.
+TEST_F(RoadMap2Test, MatrixTooSmallFaultsAtTheFirstRowOutside) {
+  Parametros p;
+  p.mapa = Blanco(20, 20);  // G = 1: last = 3 + vmax = 5
+  p.adicion = true;
+  p.vmax = 2;
+  p.filas = 4;
+  p.partidaX = 3, p.partidaY = 3, p.destinoX = 15, p.destinoY = 12;
+  Red red;
+  try {
+    Construir(red, p);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 9);
+  }
+  EXPECT_EQ(red.Posicion(1), Nodo(3, 3));
+  EXPECT_EQ(red.Posicion(2), Nodo(15, 12));
+  EXPECT_EQ(red.Posicion(3), Nodo(0, 3));
+  EXPECT_NE(red.Posicion(4), Nodo(kSinEscribir, kSinEscribir));
+  EXPECT_EQ(red.v7.n1, kSinEscribir);
+  EXPECT_EQ(red.tree7.mat(1, 1), 0);  // no turn was taken
+}
+
 namespace {
 
 // 60 × 40 with a black frame and a wall five pixels thick across the whole height, broken only by
