@@ -39,12 +39,13 @@ namespace robot {
 namespace {
 
 // Attend at position: defaults for parameters given as 0 or less.
-constexpr double kVelocidadIr = 300.0;  // mm/s
-constexpr double kRadioIr = 100.0;      // mm
-constexpr double kGiroIr = 60.0;        // deg/s
-constexpr double kGananciaGiro = 2.0;   // deg/s of turn per degree off the goal's bearing
-constexpr double kDesvioMaximo = 60.0;  // degrees off the bearing beyond which it turns on the spot
-constexpr int32_t kCiclosBloqueo = 10;  // a robot that cannot move for this long has failed
+constexpr double kVelocidadIr = 300.0;   // mm/s
+constexpr double kRadioIr = 100.0;       // mm
+constexpr double kGiroIr = 60.0;         // deg/s
+constexpr double kGananciaGiro = 2.0;    // deg/s of turn per degree off the goal's bearing
+constexpr double kDesvioMaximo = 60.0;   // degrees off the bearing beyond which it turns on the spot
+constexpr int32_t kCiclosBloqueo = 10;   // a robot that cannot move for this long has failed
+constexpr double kMargenParada = 100.0;  // keep-off: mm of sonar range it stops at
 
 struct Salida {
   bool activa = false;
@@ -64,9 +65,14 @@ void Salidas(const Simulador& s, const Proceso& p, Salida* tras, Salida* rot) {
       *tras = {true, p.param[0], 1.0};
       break;
     case TipoConducta::kApartarse: {
-      // Slows in proportion to the nearest echo ahead once it is within the reaction distance.
+      // Within the reaction distance of the nearest echo ahead, slows in proportion to the room left
+      // before a stop margin, and stops there.
       const double d = MinimoRango(s, -30, 30);
-      if (p.param[0] > 0.0 && d < p.param[0]) *tras = {true, p.param[1] * d / p.param[0], 1.0};
+      if (p.param[0] > 0.0 && d < p.param[0]) {
+        const double sitio = p.param[0] - kMargenParada;
+        const double f = sitio > 0.0 ? std::clamp((d - kMargenParada) / sitio, 0.0, 1.0) : 0.0;
+        *tras = {true, p.param[1] * f, 1.0};
+      }
       break;
     }
     case TipoConducta::kEvitarChoque: {

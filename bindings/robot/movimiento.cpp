@@ -23,12 +23,14 @@ double Recortar(double v, double limite) {
   return std::clamp(v, -limite, limite);
 }
 
-// Turn speed that reaches the heading without overshooting: the braking curve of the turn
-// acceleration, no more than the remaining angle in one cycle.
+// Turn speed that reaches the heading without overshooting: the fastest from which the cycles
+// left, each slower by one cycle's acceleration, still stop on it; no more than the remaining
+// angle in one cycle.
 double GiroHaciaRumbo(double actual, double objetivo) {
   const double error = NormalizarGrados(objetivo - actual);
-  const double magnitud =
-      std::min({kVelGiroMax, std::sqrt(2.0 * kAcelGiro * std::abs(error)), std::abs(error) / kCicloS});
+  const double delta = kAcelGiro * kCicloS;
+  const double frenada = (std::sqrt(1.0 + 8.0 * std::abs(error) / (kCicloS * delta)) - 1.0) * delta / 2.0;
+  const double magnitud = std::min({kVelGiroMax, frenada, std::abs(error) / kCicloS});
   return std::copysign(magnitud, error);
 }
 
@@ -119,7 +121,9 @@ Pendientes EjecutarCiclo(Simulador& s) {
     s.vel = s.rvel = 0.0;
   }
   s.contacto = bloqueado;
-  ActualizarProcesos(s, bloqueado || (s.vel == 0.0 && velDeseada != 0.0));
+  // Asked to move with no robot or no motors to do it counts as blocked.
+  const bool sinMotores = !(s.conectado && s.motores) && (velDeseada != 0.0 || giroDeseado != 0.0);
+  ActualizarProcesos(s, bloqueado || sinMotores);
 
   MedirSonar(s);
   RegistrarEcos(s);
