@@ -24,7 +24,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 demo: build
-	./build/host/trazea_demo $(MAP)
+	./build/host/trazea_demo $(MAP) build/demo
 
 test: test-release test-asan test-tsan
 
