@@ -1,0 +1,92 @@
+// The builder's blocks on their own: the candidate ordering and the random generator.
+#include "constructor.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "interno.h"
+#include "trazea.h"
+
+namespace {
+
+using Fila = std::pair<int16_t, int16_t>;  // (node, rounded distance)
+
+std::vector<Fila> Ordenar(const std::vector<Fila>& filas) {
+  trazea::ListasConstructor listas;
+  for (size_t r = 0; r < filas.size(); ++r) {
+    listas.Candidatos(static_cast<int64_t>(r) + 1, 0) = filas[r].first;
+    listas.Candidatos(static_cast<int64_t>(r) + 1, 1) = filas[r].second;
+  }
+  const auto n = static_cast<int32_t>(filas.size());
+  trazea::OrdenarCandidatos(listas, n);
+  std::vector<Fila> r;
+  for (int32_t i = 1; i <= n; ++i) r.emplace_back(listas.Candidatos(i, 0), listas.Candidatos(i, 1));
+  return r;
+}
+
+TEST(BloquesConstructor, OrdenDeCandidatos) {
+  struct Caso {
+    const char* nombre;
+    std::vector<Fila> entrada, salida;
+  };
+  const std::vector<Caso> casos = {
+      {"ya ordenados", {{1, 2}, {2, 5}, {3, 9}}, {{1, 2}, {2, 5}, {3, 9}}},
+      {"al reves", {{1, 9}, {2, 5}, {3, 2}}, {{3, 2}, {2, 5}, {1, 9}}},
+      {"empates: el recogido despues delante",
+       {{1, 5}, {2, 3}, {3, 5}, {4, 5}, {5, 3}},
+       {{5, 3}, {2, 3}, {4, 5}, {3, 5}, {1, 5}}},
+      // Above the running minimum's start no row is ever chosen: such rows only move when a
+      // nearer one is swapped past them.
+      {"distancias por encima de 10000", {{1, 12000}, {2, 11000}, {3, 7}}, {{3, 7}, {2, 11000}, {1, 12000}}},
+      {"solo por encima de 10000", {{1, 12000}, {2, 11000}}, {{1, 12000}, {2, 11000}}},
+      {"uno solo", {{4, 0}}, {{4, 0}}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    EXPECT_EQ(Ordenar(caso.entrada), caso.salida);
+  }
+}
+
+TEST(BloquesConstructor, CapacidadDeLasListas) {
+  EXPECT_EQ(trazea::CapacidadListas(), 1001);
+  {
+    trazea::ListasConstructor listas;
+    EXPECT_EQ(listas.Candidatos.Superior(0), 1000);
+    EXPECT_EQ(listas.Aristas.Superior(0), 1000);
+    EXPECT_EQ(listas.Aristas.Superior(1), 2);
+  }
+  try {
+    trazea::FijarCapacidadListas(0);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 5);
+  }
+  EXPECT_EQ(trazea::CapacidadListas(), 1001);
+}
+
+TEST(BloquesConstructor, GeneradorConSemillaFija) {
+  trazea::FijarSemilla(5);
+  trazea::Aleatorio& g = trazea::Generador();
+  g.Sembrar();
+  std::vector<float> a;
+  for (int i = 0; i < 2000; ++i) {
+    a.push_back(g.Siguiente());
+    ASSERT_TRUE(a.back() >= 0.0f && a.back() < 1.0f);
+  }
+  // The re-seed points change nothing under a fixed seed, and a new call starts over.
+  g.Sembrar();
+  std::vector<float> b;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 7 == 0) g.Resembrar();
+    b.push_back(g.Siguiente());
+  }
+  EXPECT_EQ(a, b);
+  trazea::FijarSemilla(6);
+  g.Sembrar();
+  EXPECT_NE(g.Siguiente(), a[0]);
+  trazea::QuitarSemilla();
+}
+
+}  // namespace

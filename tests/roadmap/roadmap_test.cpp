@@ -1,0 +1,690 @@
+// The roadmap builder on small fixture maps with a fixed seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "imaging.h"
+#include "interno.h"
+#include "mapas_ascii.h"
+#include "trazea.h"
+
+namespace {
+
+using trazea::Matriu;
+
+// Two rooms joined by a gap, a few blocks; 32 x 16.
+const std::vector<std::string> kHabitaciones = {
+    "................................",  //
+    "................................",  //
+    "..######..........#.............",  //
+    "..######..........#.............",  //
+    "..................#.............",  //
+    "..................#.......####..",  //
+    "..........##......#.......####..",  //
+    "..........##....................",  //
+    "..........##....................",  //
+    "..................#.............",  //
+    "..................#.....#.......",  //
+    "..................#.....#.......",  //
+    "...####...........#.....#.......",  //
+    "..................#.............",  //
+    "................................",  //
+    "................................",  //
+};
+
+// A corridor with pillars, 40 x 12; the start and goal sit at its ends.
+const std::vector<std::string> kPasillo = {
+    "########################################",  //
+    "#......................................#",  //
+    "#......#.......#.......#.......#.......#",  //
+    "#......#.......#.......#.......#.......#",  //
+    "#..............................#.......#",  //
+    "#......#.......#.......................#",  //
+    "#......#.......#.......#.......#.......#",  //
+    "#......................#.......#.......#",  //
+    "#......#.......#.......#...............#",  //
+    "#......#.......#.......#.......#.......#",  //
+    "#......................................#",  //
+    "########################################",  //
+};
+
+struct Sistema {
+  MIL_ID app = 0, sys = 0;
+  Sistema() {
+    MappAlloc(M_DEFAULT, &app);
+    MsysAlloc("milvga.dll", M_DEFAULT, 0, &sys);
+  }
+};
+const Sistema& Sys() {
+  static const Sistema s;
+  return s;
+}
+
+struct Parametros {
+  std::string fichero;
+  double Escala = 1.0;
+  int16_t ample7 = 0, alt7 = 0;
+  float rad7 = 0.5f;
+  int16_t vmax = 20, dismax7 = 12, dismin = 0, kvehins = 2, conmax = 6;
+  double px = 1, py = 1, gx = 30, gy = 14;
+  bool replanif = false;
+  trazea::Zona zona;
+  bool Visualizar = false;
+};
+
+struct Roadmap {
+  Matriu v7, tree7, dist7;
+};
+
+// The sizes the builder documents, filled with `relleno`.
+Roadmap Dimensionar(const Parametros& p, int16_t relleno = 0) {
+  Roadmap r;
+  const int32_t filas = std::max<int32_t>(p.vmax, 2) + 1;
+  r.v7.mat.Dimensionar(0, filas, 0, 2);
+  r.tree7.mat.Dimensionar(0, filas, 0, std::max<int32_t>(p.conmax, p.kvehins + 1) + 1);
+  r.dist7.mat.Dimensionar(0, filas - 1, 0, filas - 1);
+  for (Matriu* m : {&r.v7, &r.tree7, &r.dist7}) {
+    for (int64_t i = m->mat.Inferior(0); i <= m->mat.Superior(0); ++i)
+      for (int64_t j = m->mat.Inferior(1); j <= m->mat.Superior(1); ++j) m->mat(i, j) = relleno;
+  }
+  if (relleno != 0) {  // the host passes degrees and lengths zeroed
+    for (int64_t i = 0; i <= filas; ++i) r.tree7.mat(i, 1) = 0;
+    for (int64_t i = 0; i < filas; ++i)
+      for (int64_t j = 0; j < filas; ++j) r.dist7.mat(i, j) = 0;
+  }
+  return r;
+}
+
+void Construir(trazea::Velmor& obj, Parametros& p, Roadmap& r) {
+  int32_t app = Sys().app, sys = Sys().sys;
+  obj.RoadMap(p.fichero, r.v7, r.tree7, r.dist7, p.Escala, p.ample7, p.alt7, p.rad7, p.vmax, p.dismax7,
+              p.dismin, p.kvehins, p.conmax, p.px, p.py, p.gx, p.gy, app, sys, p.replanif, p.zona,
+              p.Visualizar);
+}
+
+double Distancia(const Matriu& v7, int32_t a, int32_t b) {
+  const double dx = v7.mat(a, 0) - v7.mat(b, 0), dy = v7.mat(a, 1) - v7.mat(b, 1);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+std::vector<int32_t> Vecinos(const Matriu& tree7, int32_t v) {
+  std::vector<int32_t> r;
+  for (int32_t k = 0; k < tree7.mat(v, 1); ++k) r.push_back(tree7.mat(v, k + 2));
+  return r;
+}
+
+bool Libre(trazea::Velmor& obj, const Matriu& v7, int32_t a, int32_t b, const Parametros& p) {
+  double ax = v7.mat(a, 0), ay = v7.mat(a, 1), bx = v7.mat(b, 0), by = v7.mat(b, 1);
+  double radio = p.rad7, escala = p.Escala, aux1 = 0, aux2 = 0;
+  bool obstaculo = true, replan = false;
+  obj.Recta(ax, ay, bx, by, radio, obstaculo, replan, aux1, aux2, escala);
+  return !obstaculo;
+}
+
+int SumaGrados(const Roadmap& r, int32_t hasta) {
+  int s = 0;
+  for (int32_t v = 1; v <= hasta; ++v) s += r.tree7.mat(v, 1);
+  return s;
+}
+
+class Constructor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trazea::PermitirPantalla(false);
+    trazea::FijarSemilla(20240611);
+  }
+  void TearDown() override {
+    trazea::QuitarSemilla();
+    trazea::FijarCapacidadListas(1001);
+    trazea::InstalarGanchoEventos(nullptr);
+  }
+  trazea::Velmor obj;
+};
+
+// ---- Invariants of every roadmap sampled on the whole map ----------------------------------------
+
+struct CasoInvariantes {
+  const char* nombre;
+  const std::vector<std::string>* mapa;
+  int16_t vmax, dismax7, dismin, kvehins, conmax;
+  float rad7;
+  double Escala;
+  double px, py, gx, gy;
+};
+
+TEST_F(Constructor, InvariantesDeLaConstruccion) {
+  const std::vector<CasoInvariantes> casos = {
+      {"habitaciones", &kHabitaciones, 40, 12, 0, 2, 5, 0.5f, 1.0, 1, 1, 30, 14},
+      {"habitaciones, conmax 2", &kHabitaciones, 40, 14, 2, 3, 2, 0.5f, 1.0, 1, 1, 30, 14},
+      {"pasillo, kvehins 0", &kPasillo, 50, 10, 0, 0, 4, 0.8f, 1.25, 3, 3, 37, 9},
+      {"pasillo, radio grande", &kPasillo, 50, 16, 3, 1, 8, 1.2f, 1.0, 3, 3, 37, 9},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const imaging::Imagen img = fixture::ImagenDeAscii(*caso.mapa);
+    Parametros p;
+    p.fichero = fixture::Escribir(img, std::string("inv-") + caso.nombre + ".bmp");
+    p.ample7 = static_cast<int16_t>(img.ancho);
+    p.alt7 = static_cast<int16_t>(img.alto);
+    p.vmax = caso.vmax;
+    p.dismax7 = caso.dismax7;
+    p.dismin = caso.dismin;
+    p.kvehins = caso.kvehins;
+    p.conmax = caso.conmax;
+    p.rad7 = caso.rad7;
+    p.Escala = caso.Escala;
+    p.px = caso.px;
+    p.py = caso.py;
+    p.gx = caso.gx;
+    p.gy = caso.gy;
+    Roadmap r = Dimensionar(p);
+    Construir(obj, p, r);
+
+    const double dmax = caso.dismax7 * caso.Escala, dmin = caso.dismin * caso.Escala;
+    EXPECT_EQ(r.v7.n1, caso.vmax + 1);
+    int aristas = 0;
+    for (int32_t v = 1; v <= caso.vmax; ++v) {
+      SCOPED_TRACE(v);
+      const int32_t x = r.v7.mat(v, 0), y = r.v7.mat(v, 1);
+      if (v >= 3) {
+        ASSERT_TRUE(x >= 0 && x < img.ancho && y >= 0 && y < img.alto);
+        EXPECT_NE((*caso.mapa)[y][x], '#');
+      }
+      const std::vector<int32_t> vecinos = Vecinos(r.tree7, v);
+      EXPECT_EQ(r.v7.mat(v, 2), vecinos.empty() ? 0 : 1);
+      int anteriores = 0, posteriores = 0;
+      for (int32_t w : vecinos) {
+        ASSERT_TRUE(w >= 1 && w <= caso.vmax && w != v);
+        (w < v ? anteriores : posteriores)++;
+        // Listed back once for every time it is listed here.
+        const std::vector<int32_t> deVuelta = Vecinos(r.tree7, w);
+        EXPECT_EQ(std::count(deVuelta.begin(), deVuelta.end(), v),
+                  std::count(vecinos.begin(), vecinos.end(), w));
+        const double d = Distancia(r.v7, v, w);
+        EXPECT_EQ(r.dist7.mat(v, w), trazea::AEntero16(d));
+        EXPECT_EQ(r.dist7.mat(v, w), r.dist7.mat(w, v));
+        EXPECT_TRUE(d >= dmin && d <= dmax) << d;
+        if (w < v) {
+          EXPECT_TRUE(Libre(obj, r.v7, v, w, p)) << "edge " << v << "-" << w;
+        }
+      }
+      aristas += anteriores;
+      EXPECT_LE(anteriores, caso.kvehins + 1);
+      // Each later edge came while the node's degree was below conmax.
+      EXPECT_LE(posteriores, std::max(0, caso.conmax - anteriores));
+      for (int32_t w = 0; w <= caso.vmax; ++w) {
+        if (std::find(vecinos.begin(), vecinos.end(), w) == vecinos.end()) {
+          EXPECT_EQ(r.dist7.mat(v, w), 0);
+        }
+      }
+    }
+    EXPECT_GT(aristas, 5);  // the fixture does build a roadmap
+    // Nodes 1 and 2 never make edges between themselves.
+    const std::vector<int32_t> deInicio = Vecinos(r.tree7, 1);
+    EXPECT_EQ(std::count(deInicio.begin(), deInicio.end(), 2), 0);
+  }
+}
+
+// With no degree limit a new node joins the kvehins + 1 nearest clear candidates, nearest first,
+// and of two at the same rounded distance the later node first.
+TEST_F(Constructor, CadaNodoNuevoSeUneALosCandidatosLibresMasCercanos) {
+  const imaging::Imagen img = fixture::ImagenDeAscii(kHabitaciones);
+  struct Caso {
+    int16_t kvehins, dismin, dismax7;
+  };
+  int saltados = 0, empates = 0;
+  for (const Caso& caso : {Caso{0, 0, 10}, Caso{1, 2, 12}, Caso{3, 0, 40}}) {
+    SCOPED_TRACE(caso.kvehins);
+    Parametros p;
+    p.fichero = fixture::Escribir(img, "cercanos.bmp");
+    p.ample7 = 32;
+    p.alt7 = 16;
+    p.vmax = 45;
+    p.kvehins = caso.kvehins;
+    p.dismin = caso.dismin;
+    p.dismax7 = caso.dismax7;
+    p.conmax = 1000;
+    p.px = 1;
+    p.py = 14;
+    p.gx = 30;
+    p.gy = 1;
+    Roadmap r = Dimensionar(p);
+    Construir(obj, p, r);
+    for (int32_t i = 3; i <= p.vmax; ++i) {
+      std::vector<std::tuple<int16_t, int32_t, int32_t>> candidatos;  // (rounded d, -k, k)
+      for (int32_t k = 1; k < i; ++k) {
+        const double d = Distancia(r.v7, i, k);
+        if (d <= p.dismax7 && d >= p.dismin) candidatos.emplace_back(trazea::AEntero16(d), -k, k);
+      }
+      std::sort(candidatos.begin(), candidatos.end());
+      std::vector<int32_t> esperados;
+      size_t probados = 0;
+      for (const auto& [d, menosK, k] : candidatos) {
+        if (static_cast<int>(esperados.size()) > caso.kvehins) break;
+        ++probados;
+        if (Libre(obj, r.v7, i, k, p)) {
+          esperados.push_back(k);
+        } else {
+          ++saltados;
+        }
+      }
+      for (size_t a = 1; a < probados; ++a)
+        empates += std::get<0>(candidatos[a]) == std::get<0>(candidatos[a - 1]);
+      std::vector<int32_t> anteriores;
+      for (int32_t w : Vecinos(r.tree7, i))
+        if (w < i) anteriores.push_back(w);
+      EXPECT_EQ(anteriores, esperados) << "node " << i;
+    }
+  }
+  // The fixture does exercise a blocked candidate and equal distances among the tried ones.
+  EXPECT_GT(saltados, 0);
+  EXPECT_GT(empates, 0);
+}
+
+// ---- Documented edge cases -----------------------------------------------------------------------
+
+TEST_F(Constructor, SinNodosMuestreadosQuedanInicioYDestino) {
+  for (int16_t vmax : {int16_t{2}, int16_t{0}, int16_t{-4}}) {
+    SCOPED_TRACE(vmax);
+    Parametros p;
+    p.fichero = fixture::Escribir(fixture::ImagenLlena(800, 400, 255, 255, 255), "grande.bmp");
+    p.ample7 = 800;
+    p.alt7 = 400;
+    p.vmax = vmax;
+    p.px = 100.5;
+    p.py = 50.5;
+    p.gx = 700.5;
+    p.gy = 301.5;
+    Roadmap r = Dimensionar(p, 7);
+    r.v7.n2 = 5;
+    r.v7.n3 = 6;
+    r.tree7.mat(3, 1) = 1;  // row vmax + 1 takes part in the flag pass
+    Construir(obj, p, r);
+    EXPECT_EQ(r.v7.mat(1, 0), 100);
+    EXPECT_EQ(r.v7.mat(1, 1), 50);
+    EXPECT_EQ(r.v7.mat(2, 0), 700);
+    EXPECT_EQ(r.v7.mat(2, 1), 302);
+    EXPECT_EQ(r.v7.mat(1, 2), 0);
+    EXPECT_EQ(r.v7.mat(2, 2), 0);
+    EXPECT_EQ(r.v7.mat(3, 2), 1);
+    EXPECT_EQ(r.v7.mat(3, 0), 7);
+    EXPECT_EQ(r.v7.mat(0, 2), 7);
+    EXPECT_EQ(r.v7.n1, 3);
+    EXPECT_EQ(r.v7.n2, 5);
+    EXPECT_EQ(r.v7.n3, 6);
+    EXPECT_EQ(r.tree7.mat(1, 0), 7);  // column 0 is not the builder's
+    // The marks, radius (800 + 400) / 400 = 3, end as solid blue discs.
+    const trazea::Lienzo& m = trazea::Ventana().mapa;
+    EXPECT_EQ(m.LeerPunto(100.5, 50.5), trazea::kAzul);
+    EXPECT_EQ(m.LeerPunto(700.5, 301.5), trazea::kAzul);
+    EXPECT_EQ(m.LeerPunto(103, 50), trazea::kAzul);
+    EXPECT_EQ(m.LeerPunto(105, 50), 0xFFFFFF);
+  }
+}
+
+TEST_F(Constructor, SinCandidatosNoHayAristas) {
+  struct Caso {
+    const char* nombre;
+    int16_t conmax, dismin, dismax7;
+  };
+  for (const Caso& caso : {Caso{"conmax 0", 0, 0, 50}, Caso{"dmin por encima de dmax", 4, 9, 8}}) {
+    SCOPED_TRACE(caso.nombre);
+    Parametros p;
+    p.fichero = fixture::EscribirAscii(kHabitaciones, "sincand.bmp");
+    p.ample7 = 32;
+    p.alt7 = 16;
+    p.conmax = caso.conmax;
+    p.dismin = caso.dismin;
+    p.dismax7 = caso.dismax7;
+    Roadmap r = Dimensionar(p);
+    Construir(obj, p, r);
+    EXPECT_EQ(SumaGrados(r, p.vmax + 1), 0);
+    for (int32_t v = 1; v <= p.vmax + 1; ++v) EXPECT_EQ(r.v7.mat(v, 2), 0);
+    for (int32_t v = 3; v <= p.vmax; ++v)
+      EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(r.v7.mat(v, 0), r.v7.mat(v, 1)), trazea::kAzul);
+  }
+}
+
+// Every node sampled on one point of the zone, (15, 7.5), between a start and a goal 5 pixels
+// to either side: equal distances, a fractional y, and the zone's share at 99.
+TEST_F(Constructor, ZonaDeUnPuntoEmpatesYMuestraSinRedondear) {
+  struct Caso {
+    const char* nombre;
+    int16_t vmax, dismin, dismax7, kvehins;
+    double Escala;
+    std::vector<std::vector<int32_t>> listas;  // nodes 1..vmax
+  };
+  const std::vector<Caso> casos = {
+      // sqrt(25 + 0.25) = 5.02 is above dmax = 5.01; the rounded node would be at 5.
+      {"la distancia usa la muestra", 3, 1, 5, 0, 1.002, {{}, {}, {}}},
+      {"empate: el recogido despues va delante", 3, 1, 6, 0, 1.0, {{}, {3}, {2}}},
+      {"kvehins 1", 3, 1, 6, 1, 1.0, {{3}, {3}, {2, 1}}},
+      {"distancia 0 con dmin 0", 4, 0, 6, 1, 1.0, {{3}, {3, 4}, {2, 1, 4}, {3, 2}}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Parametros p;
+    p.fichero = fixture::Escribir(fixture::ImagenLlena(30, 16, 255, 255, 255), "punto.bmp");
+    p.ample7 = 30;
+    p.alt7 = 16;
+    p.vmax = caso.vmax;
+    p.dismin = caso.dismin;
+    p.dismax7 = caso.dismax7;
+    p.kvehins = caso.kvehins;
+    p.Escala = caso.Escala;
+    p.conmax = 10;
+    p.rad7 = 0.4f;
+    p.px = 10;
+    p.py = 8;
+    p.gx = 20;
+    p.gy = 8;
+    p.zona = {15.0, 7.5, 15.0, 7.5, true, 99};
+    Roadmap r = Dimensionar(p);
+    Construir(obj, p, r);
+    for (int32_t v = 1; v <= caso.vmax; ++v) {
+      SCOPED_TRACE(v);
+      EXPECT_EQ(Vecinos(r.tree7, v), caso.listas[v - 1]);
+      if (v >= 3) {
+        EXPECT_EQ(r.v7.mat(v, 0), 15);
+        EXPECT_EQ(r.v7.mat(v, 1), 8);  // 7.5 to even
+      }
+    }
+    if (!caso.listas[2].empty()) {
+      EXPECT_EQ(r.dist7.mat(3, caso.listas[2][0]), 5);
+    }
+  }
+}
+
+TEST_F(Constructor, ReparteLasMuestrasEntreZonaYMapa) {
+  // The zone's y counts down from TopCornerY = 20.5 over 10.5 pixels: samples at 20.5, 19.5 ...
+  // 10.5, stored to even.
+  const trazea::Zona zona{10.0, 20.5, 30.0, 10.0, true, 99};
+  Parametros p;
+  p.fichero = fixture::Escribir(fixture::ImagenLlena(60, 40, 255, 255, 255), "zona.bmp");
+  p.ample7 = 60;
+  p.alt7 = 40;
+  p.vmax = 150;
+  p.conmax = 0;
+  p.zona = zona;
+  Roadmap r = Dimensionar(p);
+  Construir(obj, p, r);
+  std::vector<int> ys;
+  for (int32_t v = 3; v <= p.vmax; ++v) {
+    const int x = r.v7.mat(v, 0), y = r.v7.mat(v, 1);
+    EXPECT_TRUE(x >= 10 && x <= 29) << x;
+    ys.push_back(y);
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  EXPECT_EQ(ys, (std::vector<int>{10, 12, 14, 16, 18, 20}));
+
+  // Not using the zone, or a share below 0, samples the whole map; the zone is black here, so a
+  // single sample drawn in it would end the call.
+  imaging::Imagen img = fixture::ImagenLlena(60, 40, 255, 255, 255);
+  for (int y = 10; y <= 21; ++y)
+    for (int x = 10; x <= 30; ++x) fixture::PonerPixel(img, x, y, 0, 0, 0);
+  struct Caso {
+    bool usar;
+    int16_t densidad;
+  };
+  for (const Caso& caso : {Caso{false, 99}, Caso{true, -1}}) {
+    SCOPED_TRACE(caso.densidad);
+    Parametros q = p;
+    q.fichero = fixture::Escribir(img, "zonanegra.bmp");
+    q.zona.UsarZona = caso.usar;
+    q.zona.Densidad = caso.densidad;
+    Roadmap s = Dimensionar(q);
+    EXPECT_NO_THROW(Construir(obj, q, s));
+  }
+}
+
+TEST_F(Constructor, MismaSemillaMismoRoadmap) {
+  struct Caso {
+    const char* nombre;
+    trazea::Zona zona;
+  };
+  for (const Caso& caso : {Caso{"mapa entero", {}}, Caso{"con zona", {4.0, 12.0, 20.0, 3.0, true, 50}}}) {
+    SCOPED_TRACE(caso.nombre);
+    Parametros p;
+    p.fichero = fixture::EscribirAscii(kHabitaciones, "semilla.bmp");
+    p.ample7 = 32;
+    p.alt7 = 16;
+    p.vmax = 30;
+    p.zona = caso.zona;
+    auto construir = [&](uint64_t semilla) {
+      trazea::FijarSemilla(semilla);
+      Roadmap r = Dimensionar(p);
+      Construir(obj, p, r);
+      return std::make_tuple(r.v7.mat.Datos(), r.tree7.mat.Datos(), r.dist7.mat.Datos());
+    };
+    const auto a = construir(77), b = construir(77), c = construir(78);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(std::get<0>(a), std::get<0>(c));
+  }
+}
+
+// ---- Faults and mends ----------------------------------------------------------------------------
+
+TEST_F(Constructor, MatricesPequenasFallanConNueve) {
+  struct Caso {
+    const char* nombre;
+    int32_t filasV7, columnasTree7, filasDist7;
+    bool conAristas;  // edges made before the fault
+  };
+  const std::vector<Caso> casos = {
+      {"v7 sin la fila vmax + 1", 20, -1, -1, true},
+      {"tree7 sin columna para la primera arista", -1, 1, -1, false},
+      {"dist7 sin la fila del ultimo nodo", -1, -1, 19, true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Parametros p;
+    p.fichero = fixture::EscribirAscii(kHabitaciones, "pequenas.bmp");
+    p.ample7 = 32;
+    p.alt7 = 16;
+    p.vmax = 20;
+    p.kvehins = 0;
+    p.conmax = 3;
+    p.dismax7 = 40;
+    Roadmap r = Dimensionar(p);
+    if (caso.filasV7 >= 0) r.v7.mat.Dimensionar(0, caso.filasV7, 0, 2);
+    if (caso.columnasTree7 >= 0) r.tree7.mat.Dimensionar(0, 21, 0, caso.columnasTree7);
+    if (caso.filasDist7 >= 0) r.dist7.mat.Dimensionar(0, caso.filasDist7, 0, 20);
+    try {
+      Construir(obj, p, r);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 9);
+    }
+    // What was written before the fault stays.
+    EXPECT_EQ(r.v7.mat(1, 0), 1);
+    if (caso.conAristas) {
+      EXPECT_GT(SumaGrados(r, 19), 0);
+    } else {
+      // The first edge got as far as its degree: lengths and flag written, the list slot missing.
+      int32_t c = 0;
+      for (int32_t v = 1; v <= 20 && c == 0; ++v)
+        if (r.tree7.mat(v, 1) == 1) c = v;
+      ASSERT_NE(c, 0);
+      EXPECT_EQ(r.v7.mat(c, 2), 1);
+      EXPECT_EQ(SumaGrados(r, 20), 1);
+    }
+  }
+}
+
+TEST_F(Constructor, LimitesDeLasListasLocales) {
+  struct Caso {
+    const char* nombre;
+    int16_t vmax, kvehins;
+    int32_t capacidad;
+    bool falla;
+    int aristas;         // edges in place when the call ends
+    int32_t ultimoNodo;  // last node stored
+  };
+  // Open map, every earlier node a candidate. With kvehins 2, node 3 makes 2 edges and each later
+  // node 3: node 336 brings the total to 1001 and node 337's first edge is the 1002nd. With kvehins
+  // 0, node 1002 is the first with 1001 candidates.
+  const std::vector<Caso> casos = {
+      {"arista 1002", 400, 2, 1001, true, 1001, 336},
+      {"capacidad elevada", 400, 2, 1200, false, 2 + 3 * 397, 400},
+      {"candidato 1001", 1010, 0, 1001, true, 999, 1001},
+      {"capacidad 3: tercer candidato", 10, 5, 3, true, 2, 3},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    trazea::FijarCapacidadListas(caso.capacidad);
+    Parametros p;
+    p.fichero = fixture::Escribir(fixture::ImagenLlena(40, 40, 255, 255, 255), "abierto.bmp");
+    p.ample7 = 40;
+    p.alt7 = 40;
+    p.vmax = caso.vmax;
+    p.kvehins = caso.kvehins;
+    p.conmax = 2000;
+    p.dismax7 = 1000;
+    p.rad7 = 0.3f;
+    Roadmap r = Dimensionar(p, -1);
+    bool fallo = false;
+    try {
+      Construir(obj, p, r);
+    } catch (const trazea::Falla& f) {
+      fallo = true;
+      EXPECT_EQ(f.numero(), 9);
+    }
+    EXPECT_EQ(fallo, caso.falla);
+    EXPECT_EQ(SumaGrados(r, caso.vmax), 2 * caso.aristas);
+    EXPECT_NE(r.v7.mat(caso.ultimoNodo, 0), -1);
+    if (caso.ultimoNodo < caso.vmax) {
+      EXPECT_EQ(r.v7.mat(caso.ultimoNodo + 1, 0), -1);
+    }
+  }
+}
+
+TEST_F(Constructor, RegionSinPixelLibreTerminaConCinco) {
+  struct Caso {
+    const char* nombre;
+    imaging::Imagen img;
+    trazea::Zona zona;
+    const char* texto;
+  };
+  imaging::Imagen conBloque = fixture::ImagenLlena(40, 20, 255, 255, 255);
+  for (int y = 5; y < 15; ++y)
+    for (int x = 5; x < 20; ++x) fixture::PonerPixel(conBloque, x, y, 0, 0, 0);
+  const std::vector<Caso> casos = {
+      {"mapa negro", fixture::ImagenLlena(40, 20, 0, 0, 0), {}, "no free pixel"},
+      {"zona negra", conBloque, {5.0, 14.5, 20.0, 4.5, true, 99}, "zone has no free pixel"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Parametros p;
+    p.fichero = fixture::Escribir(caso.img, "sinlibre.bmp");
+    p.ample7 = 40;
+    p.alt7 = 20;
+    p.vmax = 5;
+    p.zona = caso.zona;
+    p.px = -10;  // the marks fall off the canvas, so they offer no blue pixel
+    p.py = -10;
+    p.gx = -20;
+    p.gy = -20;
+    Roadmap r = Dimensionar(p, 3);
+    try {
+      Construir(obj, p, r);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 5);
+      EXPECT_NE(std::string(f.what()).find(caso.texto), std::string::npos) << f.what();
+    }
+    EXPECT_EQ(r.v7.mat(2, 0), -20);  // written before the sampling
+    EXPECT_EQ(r.v7.mat(3, 0), 3);
+  }
+}
+
+TEST_F(Constructor, UnSoloPixelLibreBasta) {
+  struct Caso {
+    const char* nombre;
+    trazea::Zona zona;
+  };
+  // On 600 x 400 a single pixel takes far more draws than the search threshold.
+  for (const Caso& caso :
+       {Caso{"mapa entero", {}}, Caso{"zona con y fraccionaria", {0.0, 399.5, 600.0, -0.5, true, 99}}}) {
+    SCOPED_TRACE(caso.nombre);
+    imaging::Imagen img = fixture::ImagenLlena(600, 400, 0, 0, 0);
+    fixture::PonerPixel(img, 300, 200, 200, 0, 0);
+    Parametros p;
+    p.fichero = fixture::Escribir(img, "unpixel.bmp");
+    p.ample7 = 600;
+    p.alt7 = 400;
+    p.vmax = 5;
+    p.conmax = 0;
+    p.zona = caso.zona;
+    p.px = -10;
+    p.py = -10;
+    p.gx = -20;
+    p.gy = -20;
+    Roadmap r = Dimensionar(p);
+    Construir(obj, p, r);
+    for (int32_t v = 3; v <= 5; ++v) {
+      EXPECT_EQ(r.v7.mat(v, 0), 300);
+      EXPECT_EQ(r.v7.mat(v, 1), 200);
+    }
+    EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(300, 200), trazea::kAzul);
+  }
+}
+
+TEST_F(Constructor, FicheroAusenteYReentrada) {
+  Parametros p;
+  p.fichero = (fixture::Carpeta() / "no-existe.bmp").string();
+  p.ample7 = 32;
+  p.alt7 = 16;
+  Roadmap r = Dimensionar(p, 4);
+  try {
+    Construir(obj, p, r);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 53);
+  }
+  EXPECT_EQ(r.v7.mat(1, 0), 4);
+
+  // A planning call made from inside the pump is refused at once; the running one goes on.
+  p.fichero = fixture::EscribirAscii(kHabitaciones, "reentrada.bmp");
+  int fallaInterna = 0;
+  trazea::InstalarGanchoEventos([&] {
+    if (fallaInterna != 0) return;
+    Parametros q = p;
+    Roadmap otra = Dimensionar(q, 4);
+    try {
+      trazea::Velmor otro;
+      Construir(otro, q, otra);
+      fallaInterna = -1;
+    } catch (const trazea::Falla& f) {
+      fallaInterna = f.numero();
+    }
+    EXPECT_EQ(otra.v7.mat(1, 0), 4);
+  });
+  Roadmap s = Dimensionar(p);
+  Construir(obj, p, s);
+  EXPECT_EQ(fallaInterna, 5);
+  EXPECT_EQ(s.v7.n1, p.vmax + 1);
+}
+
+TEST_F(Constructor, MostrarUOcultarLaVentana) {
+  for (bool visualizar : {true, false}) {
+    Parametros p;
+    p.fichero = fixture::EscribirAscii(kHabitaciones, "ventana.bmp");
+    p.ample7 = 32;
+    p.alt7 = 16;
+    p.vmax = 3;
+    p.Visualizar = visualizar;
+    trazea::Ventana().FijarEstado(trazea::EstadoVentana::Minimizada);
+    Roadmap r = Dimensionar(p);
+    Construir(obj, p, r);
+    EXPECT_EQ(trazea::Ventana().visible, visualizar);
+    EXPECT_EQ(trazea::Ventana().estado, trazea::EstadoVentana::Normal);
+  }
+}
+
+}  // namespace
