@@ -22,9 +22,12 @@ namespace robot {
 struct Simulador;
 
 // The exported records are read without a lock by other threads: word-sized atomic stores.
+// Only changed words are stored, so a reader of a word that stays put (a robot standing still, the
+// connection flag) shares nothing with the writer.
 template <class T>
 inline void Publicar(T& palabra, T valor) {
-  std::atomic_ref<T>(palabra).store(valor, std::memory_order_relaxed);
+  std::atomic_ref<T> a(palabra);
+  if (a.load(std::memory_order_relaxed) != valor) a.store(valor, std::memory_order_relaxed);
 }
 
 // Diagnostics for the debugger output (platform seam).
