@@ -328,6 +328,10 @@ int simContarTareas(const char* nombre) {
 }
 
 PuntoGlobal* sfCreateGlobalPoint(float x, float y, float th) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(th)) {
+    Avisar("robot: sfCreateGlobalPoint needs finite numbers; no point");
+    return nullptr;
+  }
   Simulador& s = Sim();
   std::lock_guard<std::mutex> l(s.m);
   return Asa(CrearPunto(s, x, y, th));

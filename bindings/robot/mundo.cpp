@@ -30,6 +30,7 @@ inline bool Ocupado(const Mundo& m, int32_t col, int32_t g) {
 double Holgura(const Mundo& m, double rx, double ry, double hasta) {
   if (m.Vacio()) return hasta;
   const double X = MundoX(rx, ry), Y = MundoY(rx, ry), e = m.escala;
+  if (!(X > -hasta && X < m.ancho * e + hasta && Y > -hasta && Y < m.alto * e + hasta)) return hasta;
   const auto celda = [e](double v) { return static_cast<int64_t>(std::floor(v / e)); };
   const int64_t c0 = std::max<int64_t>(0, celda(X - hasta)),
                 c1 = std::min<int64_t>(m.ancho - 1, celda(X + hasta));
@@ -70,8 +71,12 @@ double Alcance(const Mundo& m, double rx, double ry, double grados, double maxim
   }
   if (t0 > t1) return maximo;
 
-  int32_t c = std::clamp(static_cast<int32_t>(std::floor((X + t0 * dx) / e)), 0, m.ancho - 1);
-  int32_t g = std::clamp(static_cast<int32_t>(std::floor((Y + t0 * dy) / e)), 0, m.alto - 1);
+  // Clamped before the conversion: far from the image the entry point carries rounding error.
+  const auto entrada = [e](double v, int32_t n) {
+    return static_cast<int32_t>(std::clamp(std::floor(v / e), 0.0, static_cast<double>(n - 1)));
+  };
+  int32_t c = entrada(X + t0 * dx, m.ancho);
+  int32_t g = entrada(Y + t0 * dy, m.alto);
   const int32_t pasoC = dx > 0 ? 1 : -1, pasoG = dy > 0 ? 1 : -1;
   // Distances along the ray at which it crosses the next column and row boundary.
   double tc = std::abs(dx) < 1e-15 ? inf : ((c + (dx > 0 ? 1 : 0)) * e - X) / dx;

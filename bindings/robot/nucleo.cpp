@@ -287,6 +287,10 @@ void sfRobotComInt(int orden, int valor) {
 }
 
 void sfMoveRobot(float x, float y, float th) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(th)) {
+    Avisar("robot: sfMoveRobot needs finite numbers; the robot stays");
+    return;
+  }
   Simulador& s = Sim();
   std::lock_guard<std::mutex> l(s.m);
   s.pose = Pose{x, y, NormalizarGrados(th)};

@@ -169,8 +169,16 @@ TEST_F(Movimiento, WorldFromABitmapFileAndBackToEmptySpace) {
   simAvanzarCiclos(60);
   EXPECT_NEAR(Pose().x, 1800 - robot::kRadio, 0.05);
 
+  // Far off the image is free space; a place that is not a number is refused.
+  sfMoveRobot(4e6f, -4e6f, 0.0f);
+  sfMoveRobot(std::nanf(""), 0.0f, 0.0f);
+  simAvanzarCiclos(5);
+  EXPECT_GT(Pose().x, 4e6);
+  EXPECT_EQ(Leer(sfRobot.contacto), 0);
+  sfMoveRobot(500.0f, -1000.0f, 0.0f);
+
   ASSERT_EQ(simFijarMundo(nullptr, 0.0), 1);
-  simAvanzarCiclos(30);
+  simAvanzarCiclos(40);
   EXPECT_GT(Pose().x, 2500.0);
   EXPECT_EQ(Leer(sfRobot.contacto), 0);
 }

@@ -114,7 +114,9 @@ TEST_F(Procesos, NoLinkOrNoPointFails) {
   ASSERT_EQ(sfConnectToRobot(6, kBuzon), 1);
   PuntoGlobal* quitado = sfCreateGlobalPoint(1000.0f, 0.0f, 0.0f);
   sfRemPoint(quitado);
-  for (PuntoGlobal* p : {quitado, static_cast<PuntoGlobal*>(nullptr)})
+  PuntoGlobal* noNumero = sfCreateGlobalPoint(std::nanf(""), 0.0f, 0.0f);
+  EXPECT_EQ(noNumero, nullptr);
+  for (PuntoGlobal* p : {quitado, noNumero})
     EXPECT_EQ(sfGetProcessState(sfStartBehavior(sfAttendAtPos, "x", 0, 5, 0, 400, 100, p, 0, 0)),
               robot::kFallido);
   EXPECT_EQ(sfStartBehavior(nullptr, "x", 0, 1, 0), 0);
