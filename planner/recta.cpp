@@ -7,6 +7,8 @@
 // the outline taken as if the image had no edge; the two discs are added to it. That is the
 // outline plus everything it encloses, with no seed to miss thin pockets or to fall off the
 // image, and it equals a seed fill from the midpoint wherever such a fill reaches the interior.
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -25,36 +27,56 @@ struct Mascara {
   int64_t radio;  // of the two discs, whole pixels
 };
 
+// Nearest 32-bit integer, halves to even, fault 6 outside (NaN included): the library's
+// conversion, inlined for the hot path. Adding and removing 1.5·2^52 rounds a double below 2^51
+// to an integer by the current (default: nearest, halves to even) rounding mode.
+inline int64_t Cercano32(double v) {
+#if FLT_EVAL_METHOD == 0
+  constexpr double kMagia = 6755399441055744.0;
+  const double r = std::fabs(v) < 2251799813685248.0 ? (v + kMagia) - kMagia : v;
+#else
+  const double r = std::nearbyint(v);
+#endif
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) LanzarFalla(6);
+  return static_cast<int64_t>(r);
+}
+
 // All conversions before anything is looked at, so that a fault leaves nothing behind.
 Mascara Convertir(double axr, double ayr, double bxr, double byr, double radi, double escala) {
   if (std::isnan(axr) || std::isnan(ayr) || std::isnan(bxr) || std::isnan(byr)) LanzarFalla(6);
-  Mascara m{};
+  Mascara m;
   if (axr != bxr) {
     const double pendiente = (byr - ayr) / (bxr - axr);
     const double theta = kCuartoDeVuelta - std::atan(pendiente);
-    const double dx = AEntero32(radi * std::cos(theta) * escala);
-    const double dy = AEntero32(radi * std::sin(theta) * escala);
-    m.x[0] = AEntero32(axr - dx), m.y[0] = AEntero32(ayr + dy);
-    m.x[1] = AEntero32(axr + dx), m.y[1] = AEntero32(ayr - dy);
-    m.x[2] = AEntero32(bxr - dx), m.y[2] = AEntero32(byr + dy);
-    m.x[3] = AEntero32(bxr + dx), m.y[3] = AEntero32(byr - dy);
+    const double dx = static_cast<double>(Cercano32(radi * std::cos(theta) * escala));
+    const double dy = static_cast<double>(Cercano32(radi * std::sin(theta) * escala));
+    m.x[0] = Cercano32(axr - dx), m.y[0] = Cercano32(ayr + dy);
+    m.x[1] = Cercano32(axr + dx), m.y[1] = Cercano32(ayr - dy);
+    m.x[2] = Cercano32(bxr - dx), m.y[2] = Cercano32(byr + dy);
+    m.x[3] = Cercano32(bxr + dx), m.y[3] = Cercano32(byr - dy);
   } else {
     const double r = radi * escala;
-    m.x[0] = AEntero32(axr - r), m.y[0] = AEntero32(ayr);
-    m.x[1] = AEntero32(axr + r), m.y[1] = AEntero32(ayr);
-    m.x[2] = AEntero32(bxr - r), m.y[2] = AEntero32(byr);
-    m.x[3] = AEntero32(bxr + r), m.y[3] = AEntero32(byr);
+    m.x[0] = Cercano32(axr - r), m.y[0] = Cercano32(ayr);
+    m.x[1] = Cercano32(axr + r), m.y[1] = Cercano32(ayr);
+    m.x[2] = Cercano32(bxr - r), m.y[2] = Cercano32(byr);
+    m.x[3] = Cercano32(bxr + r), m.y[3] = Cercano32(byr);
   }
   // The midpoint of a seed fill needs no conversion of its own: it lies between two end points
   // that converted, so it converts too.
-  m.ax = AEntero32(axr), m.ay = AEntero32(ayr);
-  m.bx = AEntero32(bxr), m.by = AEntero32(byr);
-  m.radio = AEntero32(escala * radi);
+  m.ax = Cercano32(axr), m.ay = Cercano32(ayr);
+  m.bx = Cercano32(bxr), m.by = Cercano32(byr);
+  m.radio = Cercano32(escala * radi);
   return m;
 }
 
 // ceil(a·b / c) and the excess ceil·c − a·b, for 0 <= a, b < 2^34 and 0 < c < 2^34.
 void DivisionTecho(uint64_t a, uint64_t b, uint64_t c, uint64_t& cociente, uint64_t& exceso) {
+  uint64_t p64;
+  if (!__builtin_mul_overflow(a, b, &p64)) {  // the usual case: no wide division needed
+    cociente = p64 / c + (p64 % c != 0 ? 1 : 0);
+    exceso = cociente * c - p64;
+    return;
+  }
 #ifdef __SIZEOF_INT128__
   __extension__ typedef unsigned __int128 Ancho128;
   const Ancho128 p = static_cast<Ancho128>(a) * b;
@@ -104,8 +126,11 @@ void FilasDeLinea(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t alto, 
   if (!l.MayorX()) {
     // One pixel per row: step k = o, minor offset floor(k·m/n + 1/2), carried as k·m = q·n + r.
     const auto un = static_cast<uint64_t>(n), um = static_cast<uint64_t>(m);
-    const uint64_t km = static_cast<uint64_t>(oLo) * um;
-    uint64_t q = km / un, r = km % un;
+    uint64_t q = 0, r = 0;
+    if (oLo > 0 && um > 0) {
+      const uint64_t km = static_cast<uint64_t>(oLo) * um;
+      q = km / un, r = km % un;
+    }
     for (int64_t o = oLo; o <= oHi; ++o) {
       const int64_t desvio = static_cast<int64_t>(q) + (2 * r >= un ? 1 : 0);
       const int64_t x = xa + sx * desvio;
@@ -127,19 +152,7 @@ void FilasDeLinea(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t alto, 
   // whose offset reaches o (K(0) = 0, and no step past n). K is carried as K·2m − (2o − 1)·n = e.
   const auto un = static_cast<uint64_t>(n), dos_m = 2 * static_cast<uint64_t>(m);
   const uint64_t saltoQ = (2 * un) / dos_m, saltoR = (2 * un) % dos_m;
-  uint64_t k, e;
-  const int64_t oSig = oLo + 1;  // K of the row after the first
-  DivisionTecho(static_cast<uint64_t>(2 * oSig - 1), un, dos_m, k, e);
-  uint64_t kActual = 0;
-  if (oLo > 0) {
-    uint64_t e0;
-    DivisionTecho(static_cast<uint64_t>(2 * oLo - 1), un, dos_m, kActual, e0);
-  }
-  for (int64_t o = oLo; o <= oHi; ++o) {
-    const uint64_t kFin = std::min<uint64_t>(k, un + 1) - 1;
-    const int64_t x0 = xa + sx * static_cast<int64_t>(kActual), x1 = xa + sx * static_cast<int64_t>(kFin);
-    fila(ya + sy * o, std::min(x0, x1), std::max(x0, x1));
-    kActual = k;
+  auto siguiente = [&](uint64_t& k, uint64_t& e) {  // K(o) to K(o + 1)
     k += saltoQ;
     if (e >= saltoR) {
       e -= saltoR;
@@ -147,6 +160,21 @@ void FilasDeLinea(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t alto, 
       e = e + dos_m - saltoR;
       ++k;
     }
+  };
+  uint64_t kActual = 0, k, e;
+  if (oLo == 0) {
+    DivisionTecho(1, un, dos_m, k, e);
+  } else {
+    DivisionTecho(static_cast<uint64_t>(2 * oLo - 1), un, dos_m, kActual, e);
+    k = kActual;
+    siguiente(k, e);
+  }
+  for (int64_t o = oLo; o <= oHi; ++o) {
+    const uint64_t kFin = std::min<uint64_t>(k, un + 1) - 1;
+    const int64_t x0 = xa + sx * static_cast<int64_t>(kActual), x1 = xa + sx * static_cast<int64_t>(kFin);
+    fila(ya + sy * o, std::min(x0, x1), std::max(x0, x1));
+    kActual = k;
+    siguiente(k, e);
   }
 }
 
@@ -158,38 +186,68 @@ int64_t RaizEntera(int64_t n) {
   return s;
 }
 
-// Per-row spans of the outline, kept between calls so that a test allocates nothing.
-struct Filas {
+// Scratch kept between calls so that a test allocates nothing: per-row outline extremes and
+// the discs' half-widths by row distance.
+struct Borrador {
   std::vector<int64_t> izquierda, derecha;
+  std::vector<int64_t> semiancho;
 };
-thread_local Filas filas;
+thread_local Borrador borrador;
 
-// True when one of the n pixels has all three bands 0. Eight pixels at a time: a byte of
-// r | g | b is 0 exactly at an obstacle.
-bool HayObstaculo(const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t n) {
-  constexpr uint64_t kUnos = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
-  int64_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    uint64_t cero = 0;
-    for (int j = 0; j < 32; j += 8) {
-      uint64_t vr, vg, vb;
-      std::memcpy(&vr, r + i + j, 8);
-      std::memcpy(&vg, g + i + j, 8);
-      std::memcpy(&vb, b + i + j, 8);
-      const uint64_t v = vr | vg | vb;
-      cero |= (v - kUnos) & ~v & kAltos;
+// Discs up to this radius take their half-widths from a table built without square roots.
+constexpr int64_t kRadioTabla = 1024;
+
+// ---- Obstacle search over a span ----------------------------------------------------------------
+// A byte of r | g | b is 0 exactly at an obstacle; eight pixels are tested at once.
+constexpr uint64_t kUnos = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+
+inline uint64_t Ocho(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline uint64_t OchoBandas(const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t i) {
+  return Ocho(r + i) | Ocho(g + i) | Ocho(b + i);
+}
+inline bool TieneCero(uint64_t v) {
+  return ((v - kUnos) & ~v & kAltos) != 0;
+}
+
+// 0xFF in the bytes of a loaded word that lie outside memory offsets [desde, desde + n), n < 8.
+inline uint64_t Fuera(int64_t desde, int64_t n) {
+  const uint64_t unos = (uint64_t{1} << (8 * n)) - 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    return ~(unos << (8 * desde));
+  } else {
+    return ~(unos << (8 * (8 - desde - n)));
+  }
+}
+
+// Whether a pixel of [x0, x1] (inside a row of `ancho` pixels) is an obstacle. Short spans are
+// read as one word of the row masked to the span; long ones word by word, the last word
+// overlapping the one before.
+bool HayObstaculo(const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t x0, int64_t x1,
+                  int64_t ancho) {
+  const int64_t n = x1 - x0 + 1;
+  if (n >= 8) {
+    int64_t i = x0;
+    for (; i + 32 <= x1 + 1; i += 32) {
+      const uint64_t c = ((OchoBandas(r, g, b, i) - kUnos) & ~OchoBandas(r, g, b, i)) |
+                         ((OchoBandas(r, g, b, i + 8) - kUnos) & ~OchoBandas(r, g, b, i + 8)) |
+                         ((OchoBandas(r, g, b, i + 16) - kUnos) & ~OchoBandas(r, g, b, i + 16)) |
+                         ((OchoBandas(r, g, b, i + 24) - kUnos) & ~OchoBandas(r, g, b, i + 24));
+      if ((c & kAltos) != 0) return true;
     }
-    if (cero != 0) return true;
+    for (; i + 8 <= x1 + 1; i += 8) {
+      if (TieneCero(OchoBandas(r, g, b, i))) return true;
+    }
+    return i <= x1 && TieneCero(OchoBandas(r, g, b, x1 - 7));
   }
-  for (; i + 8 <= n; i += 8) {
-    uint64_t vr, vg, vb;
-    std::memcpy(&vr, r + i, 8);
-    std::memcpy(&vg, g + i, 8);
-    std::memcpy(&vb, b + i, 8);
-    const uint64_t v = vr | vg | vb;
-    if (((v - kUnos) & ~v & kAltos) != 0) return true;
+  if (ancho >= 8) {
+    const int64_t base = x0 + 8 <= ancho ? x0 : ancho - 8;
+    return TieneCero(OchoBandas(r, g, b, base) | Fuera(x0 - base, n));
   }
-  for (; i < n; ++i) {
+  for (int64_t i = x0; i <= x1; ++i) {
     if ((r[i] | g[i] | b[i]) == 0) return true;
   }
   return false;
@@ -211,17 +269,18 @@ bool Barrer(const Mascara& m, const imaging::Vista& v) {
   yHi = std::min<int64_t>(yHi, alto - 1);
   if (yLo > yHi) return false;
 
-  if (static_cast<int64_t>(filas.izquierda.size()) < alto) {
-    filas.izquierda.resize(static_cast<size_t>(alto));
-    filas.derecha.resize(static_cast<size_t>(alto));
+  Borrador& b = borrador;
+  if (static_cast<int64_t>(b.izquierda.size()) < alto) {
+    b.izquierda.resize(static_cast<size_t>(alto));
+    b.derecha.resize(static_cast<size_t>(alto));
   }
-  int64_t* izq = filas.izquierda.data();
-  int64_t* der = filas.derecha.data();
+  int64_t* izq = b.izquierda.data();
+  int64_t* der = b.derecha.data();
   for (int64_t y = yLo; y <= yHi; ++y) {
     izq[y] = INT64_MAX;
     der[y] = INT64_MIN;
   }
-  auto anotar = [&](int64_t y, int64_t x0, int64_t x1) {
+  auto anotar = [izq, der](int64_t y, int64_t x0, int64_t x1) {
     if (x0 < izq[y]) izq[y] = x0;
     if (x1 > der[y]) der[y] = x1;
   };
@@ -232,39 +291,56 @@ bool Barrer(const Mascara& m, const imaging::Vista& v) {
     FilasDeLinea(m.x[lado[0]], m.y[lado[0]], m.x[lado[1]], m.y[lado[1]], alto, anotar);
   }
 
+  // Half-widths of the discs, dx² + dy² <= R², by row distance |dy|.
   const int64_t R2 = R * R;
+  const int64_t* semi = nullptr;
+  if (R >= 0 && R <= kRadioTabla) {
+    if (static_cast<int64_t>(b.semiancho.size()) < R + 1) b.semiancho.resize(static_cast<size_t>(R + 1));
+    int64_t w = R;
+    for (int64_t d = 0; d <= R; ++d) {
+      while (w * w + d * d > R2) --w;
+      b.semiancho[static_cast<size_t>(d)] = w;
+    }
+    semi = b.semiancho.data();
+  }
+  auto semiancho = [&](int64_t d) { return semi != nullptr ? semi[d] : RaizEntera(R2 - d * d); };
+
+  const int64_t paso = v.paso;
   for (int64_t y = yLo; y <= yHi; ++y) {
-    // Up to three spans on the row: the outline's and one per disc, merged before scanning so
-    // that no pixel is read twice.
+    const uint8_t* r = v.banda[0] + y * paso;
+    const uint8_t* g = v.banda[1] + y * paso;
+    const uint8_t* bl = v.banda[2] + y * paso;
+    const int64_t dA = y - m.ay, dB = y - m.by;
+    const bool enA = R >= 0 && dA >= -R && dA <= R, enB = R >= 0 && dB >= -R && dB <= R;
+    if (!enA && !enB) {
+      // Most rows: the outline's span alone.
+      const int64_t x0 = std::max<int64_t>(izq[y], 0), x1 = std::min<int64_t>(der[y], ancho - 1);
+      if (x0 <= x1 && HayObstaculo(r, g, bl, x0, x1, ancho)) return true;
+      continue;
+    }
+    // Up to three spans: the outline's and one per disc, merged so that no pixel is read twice.
     int64_t a[3][2];
     int c = 0;
     if (izq[y] <= der[y]) a[c][0] = izq[y], a[c][1] = der[y], ++c;
-    for (int d = 0; d < 2; ++d) {
-      const int64_t cx = d == 0 ? m.ax : m.bx, cy = d == 0 ? m.ay : m.by;
-      const int64_t dy = y - cy;
-      if (R < 0 || dy < -R || dy > R) continue;
-      const int64_t w = RaizEntera(R2 - dy * dy);
-      a[c][0] = cx - w, a[c][1] = cx + w, ++c;
+    if (enA) {
+      const int64_t w = semiancho(dA < 0 ? -dA : dA);
+      a[c][0] = m.ax - w, a[c][1] = m.ax + w, ++c;
     }
-    for (int i = 0; i < c; ++i) {
-      a[i][0] = std::max<int64_t>(a[i][0], 0);
-      a[i][1] = std::min<int64_t>(a[i][1], ancho - 1);
+    if (enB) {
+      const int64_t w = semiancho(dB < 0 ? -dB : dB);
+      a[c][0] = m.bx - w, a[c][1] = m.bx + w, ++c;
     }
-    // Sort the (at most three) spans by their start.
     for (int i = 1; i < c; ++i) {
       for (int j = i; j > 0 && a[j][0] < a[j - 1][0]; --j) {
         std::swap(a[j][0], a[j - 1][0]);
         std::swap(a[j][1], a[j - 1][1]);
       }
     }
-    const int64_t fila = y * static_cast<int64_t>(v.paso);
-    int64_t hasta = -1;  // last column already scanned on this row
+    int64_t hasta = -1;  // last column already looked at on this row
     for (int i = 0; i < c; ++i) {
-      const int64_t x0 = std::max(a[i][0], hasta + 1), x1 = a[i][1];
+      const int64_t x0 = std::max(a[i][0], hasta + 1), x1 = std::min<int64_t>(a[i][1], ancho - 1);
       if (x0 > x1) continue;
-      if (HayObstaculo(v.banda[0] + fila + x0, v.banda[1] + fila + x0, v.banda[2] + fila + x0, x1 - x0 + 1)) {
-        return true;
-      }
+      if (HayObstaculo(r, g, bl, x0, x1, ancho)) return true;
       hasta = x1;
     }
   }
