@@ -100,6 +100,13 @@ struct VentanaDepuracion {
 };
 
 // ---- Module state (one copy per thread) ---------------------------------------------------------
+// Per-thread state read on hot paths (the pump, the segment test) is addressed directly instead of
+// through the dynamic loader's lookup.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define TRAZEA_TLS_RAPIDO __attribute__((tls_model("initial-exec")))
+#else
+#define TRAZEA_TLS_RAPIDO
+#endif
 struct EstadoModulo {
   MIL_ID AplicacionMIL = 0;
   MIL_ID SistemaMIL = 0;

@@ -193,6 +193,7 @@ struct Borrador {
   std::vector<int64_t> semiancho;
 };
 thread_local Borrador borrador;
+constinit thread_local Borrador* borradorRapido TRAZEA_TLS_RAPIDO = nullptr;  // see Estado()
 
 // Discs up to this radius take their half-widths from a table built without square roots.
 constexpr int64_t kRadioTabla = 1024;
@@ -269,7 +270,8 @@ bool Barrer(const Mascara& m, const imaging::Vista& v) {
   yHi = std::min<int64_t>(yHi, alto - 1);
   if (yLo > yHi) return false;
 
-  Borrador& b = borrador;
+  if (borradorRapido == nullptr) borradorRapido = &borrador;
+  Borrador& b = *borradorRapido;
   if (static_cast<int64_t>(b.izquierda.size()) < alto) {
     b.izquierda.resize(static_cast<size_t>(alto));
     b.derecha.resize(static_cast<size_t>(alto));

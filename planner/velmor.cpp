@@ -102,9 +102,15 @@ struct ParCargado {
 thread_local ParCargado par;
 }  // namespace
 
+// The pump reads this state once per search iteration. A thread_local with a constructor is
+// reached through an initialisation check that costs more than the pump itself, so its address
+// is kept in a plain per-thread pointer after the first use.
+thread_local EstadoModulo estado;
+constinit thread_local EstadoModulo* estadoRapido TRAZEA_TLS_RAPIDO = nullptr;
+
 EstadoModulo& Estado() {
-  thread_local EstadoModulo estado;
-  return estado;
+  if (estadoRapido == nullptr) estadoRapido = &estado;
+  return *estadoRapido;
 }
 
 VentanaDepuracion& Ventana() {

@@ -17,6 +17,15 @@ struct Bomba {
   std::function<void()> gancho;
   std::function<void(const std::string&)> manejador;
   std::function<int64_t()> reloj;
+};
+thread_local Bomba bomba;
+
+// What the pump reads on every call, in a per-thread block without constructor, so that it is
+// reached without an initialisation check.
+struct BombaRapida {
+  EstadoModulo* estado = nullptr;
+  bool hayGancho = false;
+  bool hayReloj = false;
   // The steady clock is read only every `periodo` pumps; the period adapts so that readings
   // stay roughly 50 to 200 microseconds apart, which keeps a timer's stop well inside a
   // millisecond while a pump in a tight loop costs a counter.
@@ -24,7 +33,7 @@ struct Bomba {
   uint32_t periodo = 1;
   int64_t ultimaNs = 0;
 };
-thread_local Bomba bomba;
+constinit thread_local BombaRapida rapida TRAZEA_TLS_RAPIDO;
 
 constexpr int64_t kLecturaCortaNs = 50'000;
 constexpr int64_t kLecturaLargaNs = 200'000;
@@ -46,7 +55,7 @@ void Tic(Temporizador& t, int64_t ahoraMs) {
 }  // namespace
 
 int64_t AhoraMs() {
-  if (bomba.reloj) return bomba.reloj();
+  if (rapida.hayReloj) return bomba.reloj();
   return RelojFirmeNs() / 1'000'000;
 }
 
@@ -55,9 +64,9 @@ void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
   intervalo = ms;
   habilitado = true;
   inicio = AhoraMs();
-  bomba.cuenta = 0;
-  bomba.periodo = 1;
-  bomba.ultimaNs = RelojFirmeNs();
+  rapida.cuenta = 0;
+  rapida.periodo = 1;
+  rapida.ultimaNs = RelojFirmeNs();
 }
 
 void Temporizador::Deshabilitar() {
@@ -65,27 +74,33 @@ void Temporizador::Deshabilitar() {
 }
 
 void BombearEventos() {
-  if (VentanaDepuracion* v = Estado().buffer.get()) {
+  BombaRapida& b = rapida;
+  if (b.estado == nullptr) b.estado = &Estado();
+  if (VentanaDepuracion* v = b.estado->buffer.get()) {
     Temporizador& t = v->temporizador;
     if (t.habilitado && t.intervalo > 0 && t.objetivo != nullptr) {
-      if (bomba.reloj) {
+      if (b.hayReloj) {
         Tic(t, bomba.reloj());  // a hand-driven clock is looked at every time, so tests are exact
-      } else if (++bomba.cuenta >= bomba.periodo) {
-        bomba.cuenta = 0;
+      } else if (++b.cuenta >= b.periodo) {
+        b.cuenta = 0;
         const int64_t ahora = RelojFirmeNs();
-        const int64_t paso = ahora - bomba.ultimaNs;
-        bomba.ultimaNs = ahora;
-        if (paso > kLecturaLargaNs && bomba.periodo > 1) {
-          bomba.periodo /= 2;
-        } else if (paso < kLecturaCortaNs && bomba.periodo < kPeriodoMaximo) {
-          bomba.periodo *= 2;
+        const int64_t paso = ahora - b.ultimaNs;
+        b.ultimaNs = ahora;
+        if (paso > kLecturaLargaNs && b.periodo > 1) {
+          b.periodo /= 2;
+        } else if (paso < kLecturaCortaNs && b.periodo < kPeriodoMaximo) {
+          b.periodo *= 2;
         }
         Tic(t, ahora / 1'000'000);
       }
     }
     if (v->visible) v->Refrescar();
   }
-  if (bomba.gancho) bomba.gancho();
+  if (b.hayGancho) {
+    // A copy, so that a hook may install another one (or none) while it runs.
+    const std::function<void()> gancho = bomba.gancho;
+    gancho();
+  }
 }
 
 void MostrarMensaje(const std::string& texto) {
@@ -143,6 +158,7 @@ void VentanaDepuracion::Refrescar() {
 
 void InstalarGanchoEventos(std::function<void()> gancho) {
   bomba.gancho = std::move(gancho);
+  rapida.hayGancho = static_cast<bool>(bomba.gancho);
 }
 
 void InstalarManejadorMensajes(std::function<void(const std::string& texto)> manejador) {
@@ -151,6 +167,7 @@ void InstalarManejadorMensajes(std::function<void(const std::string& texto)> man
 
 void InstalarReloj(std::function<int64_t()> milisegundos) {
   bomba.reloj = std::move(milisegundos);
+  rapida.hayReloj = static_cast<bool>(bomba.reloj);
 }
 
 void PermitirPantalla(bool permitir) {

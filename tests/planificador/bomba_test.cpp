@@ -84,6 +84,16 @@ TEST_F(Bomba, HookRunsOnEveryPumpAfterTheTickAndMaySetFinal) {
   trazea::InstalarGanchoEventos(nullptr);
   trazea::BombearEventos();
   EXPECT_EQ(visto.size(), 3u);
+
+  // A hook may remove itself while it runs; it is not called again.
+  int veces = 0;
+  trazea::InstalarGanchoEventos([&veces] {
+    ++veces;
+    trazea::InstalarGanchoEventos(nullptr);
+  });
+  trazea::BombearEventos();
+  trazea::BombearEventos();
+  EXPECT_EQ(veces, 1);
 }
 
 TEST_F(Bomba, PlanningCallEnteredFromTheHookFaultsFive) {
