@@ -4,13 +4,18 @@
 //
 // Builds a roadmap from a start in the lower-left room to a goal in the upper-right room, searches
 // it, cuts corners, draws the turns and fits the spline, printing what each step produced and
-// writing the debug window's canvas as PNG pictures (roadmap, route, final drawing).
+// writing the debug window's canvas as PNG pictures (roadmap, route, final drawing). Then it
+// drives the simulated robot, in a world made of the same map, from spline point to spline point.
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "imaging.h"
+#include "robot.h"
 #include "trazea.h"
 
 namespace {
@@ -18,13 +23,13 @@ namespace {
 using trazea::Matriu;
 
 struct Parametros {
-  double mmPorPixel = 25.0;  // map scale
-  double radioRobot = 150.0;  // mm
+  double mmPorPixel = 40.0;  // map scale
+  double radioRobot = 400.0;  // mm; the simulated robot is a 250 mm disc
   int16_t nodos = 200;
   int16_t distanciaMax = 3000;  // mm
   int16_t distanciaMin = 0;
-  int16_t vecinos = 1;    // a new node stops after vecinos + 1 edges
-  int16_t gradoMax = 3;   // an earlier node takes edges while its degree is below this
+  int16_t vecinos = 2;    // a new node stops after vecinos + 1 edges
+  int16_t gradoMax = 4;   // an earlier node takes edges while its degree is below this
   double inicioX = 40, inicioY = 260;   // map pixels
   double destinoX = 360, destinoY = 40;
 };
@@ -39,6 +44,59 @@ void ImprimirRuta(const char* titulo, Matriu& cami, Matriu& v7) {
     std::printf(" %d(%d,%d)", n, v7.mat(n, 0), v7.mat(n, 1));
   }
   std::printf("\n");
+}
+
+// World frame: millimetres, origin at the image's bottom-left corner, y up. The robot library's
+// frame is that turned by 90 degrees: x = world Y, y = -world X.
+void PixelARobot(double px, double py, int32_t alto, double mmPorPixel, float& x, float& y) {
+  const double mundoX = (px + 0.5) * mmPorPixel;
+  const double mundoY = (alto - py - 0.5) * mmPorPixel;
+  x = static_cast<float>(mundoY);
+  y = static_cast<float>(-mundoX);
+}
+
+float Pose(int palabra) {
+  const float* p = &sfRobot.x + (palabra - 4);
+  return std::atomic_ref<const float>(*p).load();
+}
+
+// Sends the robot to every `paso`-th sample and to the last one; returns the number of moves that
+// arrived.
+int Conducir(const std::string& mapa, const Parametros& p, int32_t alto, const trazea::Arreglo2D<double>& muestras,
+             int ultima, int paso) {
+  simModoPasos(1);
+  if (!simFijarMundo(mapa.c_str(), p.mmPorPixel)) return -1;
+  sfStartup(0, 0, 1);
+  if (!sfConnectToRobot(6, R"(\\.\mailslot\saphira_slot)")) return -1;
+  sfRunEvaluator();
+  sfRobotComInt(4, 1);
+  float x, y;
+  PixelARobot(muestras(0, 0), muestras(0, 1), alto, p.mmPorPixel, x, y);
+  const double dx = muestras(paso, 0) - muestras(0, 0), dy = muestras(paso, 1) - muestras(0, 1);
+  // Heading 0 points up the map; positive turns counter-clockwise.
+  const double rumbo = std::atan2(-dx, -dy) * 180.0 / 3.14159265358979323846;
+  sfMoveRobot(x, y, static_cast<float>(rumbo));
+  int llegadas = 0, movimientos = 0;
+  for (int s = paso; ; s = std::min(s + paso, ultima)) {
+    PixelARobot(muestras(s, 0), muestras(s, 1), alto, p.mmPorPixel, x, y);
+    PuntoGlobal* punto = sfCreateGlobalPoint(x, y, 0.0f);
+    sfSetGlobalCoords(punto);
+    sfAddPointCheck(punto);
+    const int radioLlegada = s == ultima ? 60 : 150;
+    const int proceso = sfStartBehavior(sfAttendAtPos, "Ir a punto", 0, 1, 0, 400, radioLlegada, punto, 0, 90);
+    while (!sfFinished(proceso)) sfPause(100);
+    const int estado = sfGetProcessState(proceso);
+    sfRemPoint(punto);
+    ++movimientos;
+    if (estado == 3) ++llegadas;
+    if (s == ultima) break;
+  }
+  std::printf("robot: %d of %d moves arrived in %.1f s of simulated time; at (%.0f, %.0f) mm, heading %.0f deg\n",
+              llegadas, movimientos, static_cast<double>(simTiempoMs()) / 1000.0, Pose(4), Pose(5), Pose(6));
+  PixelARobot(muestras(ultima, 0), muestras(ultima, 1), alto, p.mmPorPixel, x, y);
+  std::printf("robot: %.0f mm from the goal\n", std::hypot(Pose(4) - x, Pose(5) - y));
+  sfDisconnectFromRobot();
+  return llegadas;
 }
 
 }  // namespace
@@ -57,7 +115,8 @@ int main(int argc, char** argv) {
 
   Parametros p;
   trazea::InstalarManejadorMensajes([](const std::string& texto) { std::printf("planner says: %s\n", texto.c_str()); });
-  trazea::FijarSemilla(20261224);
+  trazea::FijarSemilla(20261224);  // the same roadmap on every run
+  trazea::PermitirPantalla(std::getenv("DISPLAY") != nullptr);
 
   MIL_ID app = 0, sys = 0;
   MappAlloc(M_DEFAULT, &app);
@@ -88,7 +147,7 @@ int main(int argc, char** argv) {
     std::printf("roadmap: %d nodes, %d edges\n", vmax, aristas / 2);
     trazea::GuardarLienzoPng((salida / "1-roadmap.png").string());
 
-    int32_t meta = 2, inicio = 1, limIter = 2000000, limTiempo = 3000;
+    int32_t meta = 2, inicio = 1, limIter = 20000000, limTiempo = 5000;
     double limCaminos = 200;
     trazea::Variante minlong;
     const int16_t hay = planificador.backtracking(meta, inicio, cami, tree7, dist7, v7, minlong, limCaminos, limIter,
@@ -115,6 +174,10 @@ int main(int argc, char** argv) {
     const auto final_png = salida / "3-final.png";
     trazea::GuardarLienzoPng(final_png.string());
     std::printf("pictures written to %s\n", salida.string().c_str());
+    if (Conducir(mapa, p, alto, muestras, ultima, 5) < 0) {
+      std::fprintf(stderr, "the simulated robot could not be started\n");
+      return 1;
+    }
   } catch (const trazea::Falla& f) {
     std::fprintf(stderr, "planner fault %d: %s\n", f.numero(), f.what());
     return 1;
