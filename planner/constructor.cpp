@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace trazea {
 
@@ -177,15 +178,42 @@ int32_t RecogerCandidatos(ListasConstructor& listas, const Matriu& v7, const Mat
 
 void OrdenarCandidatos(ListasConstructor& listas, int32_t n) {
   Arreglo2D<int16_t>& c = listas.Candidatos;
+  struct Fila {
+    int16_t nodo, d;
+  };
+  std::vector<Fila> filas;
+  filas.reserve(static_cast<size_t>(std::max(n, 0)));
+  bool acotadas = true;
   for (int32_t r = 1; r <= n; ++r) {
-    int32_t minimo = 10000;
-    for (int32_t s = r; s <= n; ++s) {
-      if (c(s, 1) <= minimo) {
-        std::swap(c(r, 0), c(s, 0));
-        std::swap(c(r, 1), c(s, 1));
-        minimo = c(r, 1);
+    filas.push_back({c(r, 0), c(r, 1)});
+    acotadas = acotadas && filas.back().d <= 10000;
+  }
+  if (acotadas) {
+    // With every distance within the running minimum's start, the swaps amount to this order:
+    // by distance, and of equal ones the row collected later first. The literal passes cost n^2
+    // per node, which a large roadmap feels.
+    std::vector<size_t> orden(filas.size());
+    for (size_t k = 0; k < orden.size(); ++k) orden[k] = k;
+    std::sort(orden.begin(), orden.end(),
+              [&](size_t a, size_t b) { return filas[a].d != filas[b].d ? filas[a].d < filas[b].d : a > b; });
+    std::vector<Fila> ordenadas;
+    ordenadas.reserve(filas.size());
+    for (size_t k : orden) ordenadas.push_back(filas[k]);
+    filas.swap(ordenadas);
+  } else {
+    for (size_t r = 0; r < filas.size(); ++r) {
+      int32_t minimo = 10000;
+      for (size_t s = r; s < filas.size(); ++s) {
+        if (filas[s].d <= minimo) {
+          std::swap(filas[r], filas[s]);
+          minimo = filas[r].d;
+        }
       }
     }
+  }
+  for (int32_t r = 1; r <= n; ++r) {
+    c(r, 0) = filas[static_cast<size_t>(r - 1)].nodo;
+    c(r, 1) = filas[static_cast<size_t>(r - 1)].d;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,35 @@ TEST(BloquesConstructor, OrdenDeCandidatos) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     EXPECT_EQ(Ordenar(caso.entrada), caso.salida);
+  }
+}
+
+// The documented passes, row by row, as the reference.
+std::vector<Fila> OrdenarComoSeDocumenta(std::vector<Fila> c) {
+  for (size_t r = 0; r < c.size(); ++r) {
+    int32_t minimo = 10000;
+    for (size_t s = r; s < c.size(); ++s) {
+      if (c[s].second <= minimo) {
+        std::swap(c[r], c[s]);
+        minimo = c[r].second;
+      }
+    }
+  }
+  return c;
+}
+
+TEST(BloquesConstructor, OrdenIgualAlDeLasPasadasDocumentadas) {
+  std::mt19937 g(12345);
+  for (int caso = 0; caso < 3000; ++caso) {
+    const int n = 1 + static_cast<int>(g() % 12);
+    const bool grandes = caso % 3 == 0;  // some distances above 10000
+    std::vector<Fila> filas;
+    for (int k = 0; k < n; ++k) {
+      int16_t d = static_cast<int16_t>(g() % 5);
+      if (grandes && g() % 2 == 0) d = static_cast<int16_t>(9999 + g() % 3);
+      filas.emplace_back(static_cast<int16_t>(k + 1), d);
+    }
+    ASSERT_EQ(Ordenar(filas), OrdenarComoSeDocumenta(filas)) << "case " << caso;
   }
 }
 

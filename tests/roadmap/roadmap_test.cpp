@@ -81,21 +81,17 @@ struct Roadmap {
   Matriu v7, tree7, dist7;
 };
 
-// The sizes the builder documents, filled with `relleno`.
+// The sizes the builder documents; v7 and column 0 of tree7 filled with `relleno` (the host
+// passes degrees and lengths zeroed).
 Roadmap Dimensionar(const Parametros& p, int16_t relleno = 0) {
   Roadmap r;
   const int32_t filas = std::max<int32_t>(p.vmax, 2) + 1;
   r.v7.mat.Dimensionar(0, filas, 0, 2);
   r.tree7.mat.Dimensionar(0, filas, 0, std::max<int32_t>(p.conmax, p.kvehins + 1) + 1);
   r.dist7.mat.Dimensionar(0, filas - 1, 0, filas - 1);
-  for (Matriu* m : {&r.v7, &r.tree7, &r.dist7}) {
-    for (int64_t i = m->mat.Inferior(0); i <= m->mat.Superior(0); ++i)
-      for (int64_t j = m->mat.Inferior(1); j <= m->mat.Superior(1); ++j) m->mat(i, j) = relleno;
-  }
-  if (relleno != 0) {  // the host passes degrees and lengths zeroed
-    for (int64_t i = 0; i <= filas; ++i) r.tree7.mat(i, 1) = 0;
-    for (int64_t i = 0; i < filas; ++i)
-      for (int64_t j = 0; j < filas; ++j) r.dist7.mat(i, j) = 0;
+  for (int64_t i = 0; i <= filas; ++i) {
+    for (int64_t j = 0; j <= 2; ++j) r.v7.mat(i, j) = relleno;
+    r.tree7.mat(i, 0) = relleno;
   }
   return r;
 }
