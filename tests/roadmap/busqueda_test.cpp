@@ -351,6 +351,21 @@ TEST_F(Busqueda, MatricesDemasiadoPequenas) {
   }
 }
 
+TEST_F(Busqueda, ContadorDeDieciseisBitsDesbordado) {
+  Grafo g = Ejemplo();
+  g.arbre.mat(1, 0) = 32767;  // left by the host; the first advance passes 16 bits
+  Matriu c = Camino();
+  try {
+    Buscar(g, c, 1, 2);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 6);
+  }
+  EXPECT_EQ(g.arbre.mat(1, 0), 32767);
+  EXPECT_EQ(c.mat(0, 0), 1);
+  EXPECT_TRUE(trazea::Ventana().temporizador.habilitado);
+}
+
 TEST_F(Busqueda, InicioYDestinoUnidosDirectamente) {
   struct Caso {
     const char* nombre;

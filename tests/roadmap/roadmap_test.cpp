@@ -182,6 +182,7 @@ TEST_F(Constructor, InvariantesDeLaConstruccion) {
     Construir(obj, p, r);
 
     const double dmax = caso.dismax7 * caso.Escala, dmin = caso.dismin * caso.Escala;
+    const trazea::Lienzo& lienzo = trazea::Ventana().mapa;
     EXPECT_EQ(r.v7.n1, caso.vmax + 1);
     int aristas = 0;
     for (int32_t v = 1; v <= caso.vmax; ++v) {
@@ -207,6 +208,13 @@ TEST_F(Constructor, InvariantesDeLaConstruccion) {
         EXPECT_TRUE(d >= dmin && d <= dmax) << d;
         if (w < v) {
           EXPECT_TRUE(Libre(obj, r.v7, v, w, p)) << "edge " << v << "-" << w;
+          // Its green line may be crossed by later marks and lines, but not wholly.
+          const imaging::Linea l(r.v7.mat(w, 0), r.v7.mat(w, 1), x, y);
+          bool verde = false;
+          for (int64_t k = 0; k <= l.n && !verde; ++k)
+            verde =
+                lienzo.LeerPunto(static_cast<double>(l.X(k)), static_cast<double>(l.Y(k))) == trazea::kVerde;
+          EXPECT_TRUE(verde) << "edge " << v << "-" << w;
         }
       }
       aristas += anteriores;
@@ -557,6 +565,32 @@ TEST_F(Constructor, LimitesDeLasListasLocales) {
     if (caso.ultimoNodo < caso.vmax) {
       EXPECT_EQ(r.v7.mat(caso.ultimoNodo + 1, 0), -1);
     }
+  }
+}
+
+TEST_F(Constructor, ValoresDeDieciseisBitsDesbordados) {
+  struct Caso {
+    const char* nombre;
+    int16_t ample7, alt7;
+    double px;
+  };
+  // The marks' radius needs ample7 + alt7 as a 16-bit sum; node 1 needs a 16-bit x.
+  for (const Caso& caso : {Caso{"ample7 + alt7", 30000, 30000, 1.0}, Caso{"x del inicio", 32, 16, 32767.5}}) {
+    SCOPED_TRACE(caso.nombre);
+    Parametros p;
+    p.fichero = fixture::EscribirAscii(kHabitaciones, "desborde.bmp");
+    p.ample7 = caso.ample7;
+    p.alt7 = caso.alt7;
+    p.px = caso.px;
+    Roadmap r = Dimensionar(p, 4);
+    try {
+      Construir(obj, p, r);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 6);
+    }
+    EXPECT_EQ(r.v7.mat(1, 0), 4);
+    EXPECT_EQ(r.v7.mat(3, 0), 4);
   }
 }
 
