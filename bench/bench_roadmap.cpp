@@ -1,10 +1,11 @@
 // The roadmap builder and the route search at sizes a host plans at.
 //
 // RoadMap: 640x480 and 2000x2000 maps with scattered rectangular obstacles, 500 and 2000 nodes,
-// the list capacity raised. Counters: edges, tests (segment tests made), tests_per_s, and
-// recta_share, the part of the build spent in Recta. The share comes from a build that runs the
-// same blocks with a clock around each segment test, with the same seed; it must give the same
-// roadmap, and its own time is reported as instr_ms.
+// the list capacity raised. Counters: edges, tests (segment tests made), tests_per_s (over the
+// whole build), recta_per_s (over the time inside Recta) and recta_share, the part of the build
+// spent in Recta. The share comes from a build that runs the same blocks with a clock around
+// each segment test, with the same seed; it must give the same roadmap, and its own time is
+// reported as instr_ms.
 //
 // backtracking: a random roadmap of 5000 nodes whose goal cannot be reached, stopped by the
 // iteration limit, the window hidden and the timer armed (as a search with a time limit runs).
@@ -170,6 +171,7 @@ void BM_RoadMap(benchmark::State& state) {
   state.counters["tests"] = static_cast<double>(ins.pruebas);
   state.counters["tests_per_s"] = static_cast<double>(ins.pruebas) / total;
   state.counters["recta_share"] = ins.segundosRecta / total;
+  state.counters["recta_per_s"] = static_cast<double>(ins.pruebas) / ins.segundosRecta;
   state.counters["instr_ms"] = total * 1e3;
   trazea::QuitarSemilla();
   trazea::FijarCapacidadListas(1001);
