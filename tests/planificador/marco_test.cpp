@@ -231,7 +231,9 @@ TEST(EstadoModulo, IsPerThread) {
   bool otraVentana = false;
   std::thread([&] {
     otro = trazea::Estado().AplicacionMIL;
-    otraVentana = &trazea::Ventana() != nullptr && trazea::Estado().buffer != nullptr;
+    const bool antes = trazea::Estado().buffer != nullptr;
+    trazea::Ventana();
+    otraVentana = !antes && trazea::Estado().buffer != nullptr;
   }).join();
   EXPECT_EQ(otro, 0);
   EXPECT_TRUE(otraVentana);
