@@ -69,7 +69,7 @@ bool Rapido(trazea::Velmor& v, const Segmento& s) {
   return talla;
 }
 
-// The documented method: outline, seed fill and discs on the work buffer, then combination,
+// The whole-image method: outline, seed fill and discs on the work buffer, then combination,
 // minimum search and clear over the whole image.
 bool ImagenEntera(const Segmento& s) {
   const trazea::EstadoModulo& e = trazea::Estado();

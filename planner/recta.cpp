@@ -286,7 +286,7 @@ bool Barrer(const Mascara& m, const imaging::Vista& v) {
     if (x0 < izq[y]) izq[y] = x0;
     if (x1 > der[y]) der[y] = x1;
   };
-  // The outline in the documented order, each line from its documented first end (the tie rule
+  // The outline in its fixed order, each line drawn from its own first end (the tie rule
   // depends on it): P1–P2, P3–P4, P1–P3, P2–P4.
   static constexpr int kLados[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
   for (const auto& lado : kLados) {

@@ -263,7 +263,7 @@ struct Contorno {
   int64_t semillaX, semillaY;
 };
 
-// The documented conversions, written out again so that the reference shares no code with the
+// The corner conversions, written out again so that the reference shares no code with the
 // test under examination.
 Contorno Esquinas(const Segmento& s) {
   auto n = [](double v) { return static_cast<int64_t>(std::nearbyint(v)); };
@@ -327,7 +327,7 @@ void MascaraPorFilas(const Contorno& c, MIL_ID buf) {
   Discos(c, buf);
 }
 
-// The documented mask: four lines, a seed fill from the midpoint, the discs.
+// The seed-filled mask: four lines, a seed fill from the midpoint, the discs.
 void MascaraPorSemilla(const Contorno& c, MIL_ID buf) {
   MgraColor(M_DEFAULT, 0.0);
   for (const auto& lado : kLados) {
@@ -423,7 +423,7 @@ TEST_F(SegmentoTest, SameAnswersAsTheWholeImageMethod) {
   EXPECT_LT(bloqueados, total * 4 / 5);
 }
 
-// Where the documented seed fill works (r >= 2 px, midpoint on the image), it paints exactly the
+// Where the seed fill works (r >= 2 px, midpoint on the image), it paints exactly the
 // row-filled mask, with one exception found on 200000 random cases: a segment shorter than about
 // 2 px makes a rectangle about one pixel long, and its two long cross lines can leave a one-pixel
 // diagonal pocket near a corner, outside both discs, that a 4-connected fill cannot reach. There
