@@ -71,7 +71,7 @@ class Lienzo {
 struct Temporizador {
   int32_t intervalo = 0;
   bool habilitado = false;
-  int64_t inicio = 0;  // clock reading at enabling or at the last tick
+  int64_t inicio = 0;  // clock reading (ns) at enabling or at the last tick
   Velmor* objetivo = nullptr;
   void Habilitar(Velmor* obj, int32_t ms);
   void Deshabilitar();
@@ -125,8 +125,21 @@ void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys);
 void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys);
 
 // ---- Event pump, messages, clock ----------------------------------------------------------------
+// Pumps that may still pass without doing anything. The search pumps once per iteration, so the
+// pump's common case is a counter: it stays 0 while a hook is installed, the window is shown or
+// the clock is hand-driven, and otherwise lets through as many pumps as fit between two readings
+// of the clock (so a timer still stops within a millisecond). Whatever gives the pump work sets
+// it back to 0.
+extern constinit thread_local int32_t bombasEnVacio TRAZEA_TLS_RAPIDO;
+void BombearEventosCompleto();
 // Processes the host's pending events: the timer's tick, the shown window, the host's hook.
-void BombearEventos();
+inline void BombearEventos() {
+  if (bombasEnVacio > 0) {
+    --bombasEnVacio;
+    return;
+  }
+  BombearEventosCompleto();
+}
 // A message box: the installed handler or the standard error stream; never blocks.
 void MostrarMensaje(const std::string& texto);
 int64_t AhoraMs();

@@ -20,16 +20,15 @@ struct Bomba {
 };
 thread_local Bomba bomba;
 
-// What the pump reads on every call, in a per-thread block without constructor, so that it is
+// What the pump's slow path reads, in a per-thread block without constructor, so that it is
 // reached without an initialisation check.
 struct BombaRapida {
   EstadoModulo* estado = nullptr;
   bool hayGancho = false;
   bool hayReloj = false;
-  // The steady clock is read only every `periodo` pumps; the period adapts so that readings
-  // stay roughly 50 to 200 microseconds apart, which keeps a timer's stop well inside a
-  // millisecond while a pump in a tight loop costs a counter.
-  uint32_t cuenta = 0;
+  // With the timer on, the steady clock is read once every `periodo` pumps; the period adapts so
+  // that readings stay roughly 50 to 200 microseconds apart, which keeps a timer's stop well
+  // inside a millisecond while a pump in a tight loop costs a counter.
   uint32_t periodo = 1;
   int64_t ultimaNs = 0;
 };
@@ -45,44 +44,51 @@ int64_t RelojFirmeNs() {
       .count();
 }
 
-void Tic(Temporizador& t, int64_t ahoraMs) {
-  if (ahoraMs - t.inicio >= t.intervalo) {
+// Times in nanoseconds of the timer's clock, so that a tick never comes before its interval has
+// passed in full (whole milliseconds on both ends would let it come up to one early).
+void Tic(Temporizador& t, int64_t ahoraNs) {
+  if (ahoraNs - t.inicio >= static_cast<int64_t>(t.intervalo) * 1'000'000) {
     t.objetivo->final = true;
-    t.inicio = ahoraMs;
+    t.inicio = ahoraNs;
   }
 }
 
 }  // namespace
+
+constinit thread_local int32_t bombasEnVacio TRAZEA_TLS_RAPIDO = 0;
 
 int64_t AhoraMs() {
   if (rapida.hayReloj) return bomba.reloj();
   return RelojFirmeNs() / 1'000'000;
 }
 
+namespace {
+int64_t AhoraNs() { return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs(); }
+}  // namespace
+
 void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
   objetivo = obj;
   intervalo = ms;
   habilitado = true;
-  inicio = AhoraMs();
-  rapida.cuenta = 0;
+  inicio = AhoraNs();
   rapida.periodo = 1;
   rapida.ultimaNs = RelojFirmeNs();
+  bombasEnVacio = 0;
 }
 
 void Temporizador::Deshabilitar() {
   habilitado = false;
 }
 
-void BombearEventos() {
+void BombearEventosCompleto() {
   BombaRapida& b = rapida;
   if (b.estado == nullptr) b.estado = &Estado();
   if (VentanaDepuracion* v = b.estado->buffer.get()) {
     Temporizador& t = v->temporizador;
     if (t.habilitado && t.intervalo > 0 && t.objetivo != nullptr) {
       if (b.hayReloj) {
-        Tic(t, bomba.reloj());  // a hand-driven clock is looked at every time, so tests are exact
-      } else if (++b.cuenta >= b.periodo) {
-        b.cuenta = 0;
+        Tic(t, AhoraNs());  // a hand-driven clock is looked at every time, so tests are exact
+      } else {
         const int64_t ahora = RelojFirmeNs();
         const int64_t paso = ahora - b.ultimaNs;
         b.ultimaNs = ahora;
@@ -91,7 +97,7 @@ void BombearEventos() {
         } else if (paso < kLecturaCortaNs && b.periodo < kPeriodoMaximo) {
           b.periodo *= 2;
         }
-        Tic(t, ahora / 1'000'000);
+        Tic(t, ahora);
       }
     }
     if (v->visible) v->Refrescar();
@@ -100,6 +106,15 @@ void BombearEventos() {
     // A copy, so that a hook may install another one (or none) while it runs.
     const std::function<void()> gancho = bomba.gancho;
     gancho();
+  }
+  // Decided after the hook, which may have changed any of it.
+  const VentanaDepuracion* v = b.estado->buffer.get();
+  if (b.hayGancho || b.hayReloj || (v != nullptr && v->visible)) {
+    bombasEnVacio = 0;
+  } else if (v != nullptr && v->temporizador.habilitado) {
+    bombasEnVacio = static_cast<int32_t>(b.periodo) - 1;
+  } else {
+    bombasEnVacio = static_cast<int32_t>(kPeriodoMaximo) - 1;
   }
 }
 
@@ -116,6 +131,7 @@ void MostrarMensaje(const std::string& texto) {
 
 void VentanaDepuracion::Mostrar() {
   visible = true;
+  bombasEnVacio = 0;
   if (!pantallaPermitida.load(std::memory_order_relaxed)) return;
   if (!pantalla) pantalla = AbrirPantalla();
   if (!pantalla) return;
@@ -159,6 +175,7 @@ void VentanaDepuracion::Refrescar() {
 void InstalarGanchoEventos(std::function<void()> gancho) {
   bomba.gancho = std::move(gancho);
   rapida.hayGancho = static_cast<bool>(bomba.gancho);
+  bombasEnVacio = 0;
 }
 
 void InstalarManejadorMensajes(std::function<void(const std::string& texto)> manejador) {
@@ -168,6 +185,7 @@ void InstalarManejadorMensajes(std::function<void(const std::string& texto)> man
 void InstalarReloj(std::function<int64_t()> milisegundos) {
   bomba.reloj = std::move(milisegundos);
   rapida.hayReloj = static_cast<bool>(bomba.reloj);
+  bombasEnVacio = 0;
 }
 
 void PermitirPantalla(bool permitir) {
