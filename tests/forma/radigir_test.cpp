@@ -107,6 +107,18 @@ TEST_F(RadiGir, TwoCornersJoinTheirTangentPointsWithMagenta) {
   EXPECT_EQ(Color(0, 100), kAzul);
 }
 
+// Corners closer together than their arcs: each is drawn by itself, so the piece from the first
+// corner's T2 (100, 70) back up to the second corner's T1 (100, 40) runs against the route.
+TEST_F(RadiGir, CloseCornersAreDrawnEachByItself) {
+  Ruta r({{0, 50}, {100, 50}, {100, 60}, {190, 60}});
+  Dibujar(r);
+  for (const int y : {40, 45, 55, 65, 70}) EXPECT_EQ(Color(100, y), kMagenta) << y;
+  EXPECT_TRUE(CercaDe(80 + 20 * std::cos(1.75 * kPi), 70 + 20 * std::sin(1.75 * kPi), kMagenta));
+  EXPECT_TRUE(CercaDe(120 + 20 * std::cos(0.75 * kPi), 40 + 20 * std::sin(0.75 * kPi), kMagenta));
+  EXPECT_EQ(Color(120, 60), kAzul);
+  EXPECT_EQ(Color(150, 60), kAzul);
+}
+
 // Corners without a circle of their own leave the pen where it was, so one blue line runs from
 // the last point drawn to the goal.
 TEST_F(RadiGir, CornersWithoutACircleDrawOnlyTheBlueLine) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -155,21 +156,25 @@ TEST_F(Smooth, SecondCallAfterTheReleaseCutsNothing) {
   EXPECT_EQ(imaging::ObjetosVivos(), vivos);
 }
 
-TEST_F(Smooth, BadRoutesAreFault9AndKeepTheBuffers) {
+TEST_F(Smooth, FaultsEndTheCallAndKeepTheBuffers) {
   const struct {
     const char* nombre;
     std::vector<int16_t> orden;
     int32_t sobrante;
+    double radio;
+    int32_t falla;
   } casos[] = {
-      {"no ending 0", {1, 2, 3}, 0},
-      {"node outside the node matrix", {1, 2, 8, 3}, 1},
+      {"no ending 0", {1, 2, 3}, 0, 0.5, 9},
+      {"node outside the node matrix", {1, 2, 8, 3}, 1, 0.5, 9},
+      {"the segment test's own fault", {1, 2, 3}, 1, std::nan(""), 6},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     Cargar(MapaMuro());
     const int32_t vivos = imaging::ObjetosVivos();
     Ruta r({{5, 15}, {20, 3}, {35, 15}}, c.orden, c.sobrante);
-    EXPECT_EQ(forma::Falla([&] { Suavizar(r); }), 9);
+    radio = c.radio;
+    EXPECT_EQ(forma::Falla([&] { Suavizar(r); }), c.falla);
     EXPECT_EQ(imaging::ObjetosVivos(), vivos);
     planificador.DesalocatarMIL();
   }

@@ -351,6 +351,43 @@ TEST_F(Busqueda, MatricesDemasiadoPequenas) {
   }
 }
 
+// When a list runs out, the column after it is read only to test whether that node is on the
+// path: a free node there is never moved to, and a number beyond the roadmap is fault 9 at once.
+TEST_F(Busqueda, ColumnaTrasLaListaSoloSePrueba) {
+  struct Caso {
+    const char* nombre;
+    int16_t relleno;
+    int32_t falla;
+    size_t rutas;
+  };
+  for (const Caso& caso : {Caso{"un nodo libre", 5, 0, 3}, Caso{"un nodo fuera del roadmap", 9, 9, 2}}) {
+    SCOPED_TRACE(caso.nombre);
+    Grafo g = Ejemplo();
+    for (int v = 1; v <= 5; ++v) {
+      for (int j = g.arbre.mat(v, 1) + 2; j <= 6; ++j) g.arbre.mat(v, j) = caso.relleno;
+    }
+    Matriu c = Camino();
+    obs = {};
+    int32_t falla = 0;
+    int16_t r = -1;
+    try {
+      r = Buscar(g, c, 1, 2);
+    } catch (const trazea::Falla& f) {
+      falla = f.numero();
+    }
+    EXPECT_EQ(falla, caso.falla);
+    EXPECT_EQ(obs.rutas.size(), caso.rutas);
+    if (caso.falla == 0) {
+      // The start's list runs out while 5 is off the path.
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(obs.rutas, (std::vector<Ruta>{{1, 3, 2}, {1, 4, 3, 2}, {1, 4, 5, 2}}));
+      EXPECT_EQ(obs.mensajes, (std::vector<std::string>{kSinCaminos}));
+      EXPECT_EQ(Fila(c, 2), (Ruta{1, 3, 2, 0, 0, 0, 0}));
+    }
+    trazea::Ventana().temporizador.Deshabilitar();
+  }
+}
+
 TEST_F(Busqueda, ContadorDeDieciseisBitsDesbordado) {
   Grafo g = Ejemplo();
   g.arbre.mat(1, 0) = 32767;  // left by the host; the first advance passes 16 bits
