@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace trazea {
@@ -16,52 +15,59 @@ std::atomic<int32_t> capacidadListas{1001};
 // enough that a map with any sizeable free area never gets there.
 constexpr int64_t kIntentosAntesDeBuscar = int64_t{1} << 16;
 
-// The whole numbers floor(a + u * w) takes for u in [0, 1): an inclusive range, empty when the
-// values are not finite.
-struct Rango {
-  double lo = 0.0, hi = -1.0;
-};
-Rango RangoSuelo(double a, double w) {
-  if (!std::isfinite(a) || !std::isfinite(w)) return {};
-  if (w > 0) return {std::floor(a), std::ceil(a + w) - 1.0};
-  if (w < 0) return {std::floor(a + w), std::floor(a)};
-  return {std::floor(a), std::floor(a)};
+// The coordinates of a sample for the draws u and v, the sampler's own formulas.
+double MuestraX(const ParametrosMuestreo& p, bool enZona, double u) {
+  if (enZona) return std::floor(p.zona->TopCornerX + u * (p.zona->BottomCornerX - p.zona->TopCornerX));
+  return std::floor(u * p.ample);
+}
+double MuestraY(const ParametrosMuestreo& p, bool enZona, double v) {
+  if (enZona) return p.zona->TopCornerY - std::floor((p.zona->TopCornerY - p.zona->BottonCornerY) * v);
+  return std::floor(v * p.alt);
 }
 
 bool Aceptable(int32_t color) {
   return color != kNegro && color != -1;
 }
 
+// A draw is a whole multiple of 2^-24 (Aleatorio::Siguiente), so a coordinate takes at most 2^24
+// values however wide its range, and it is monotonic in the draw. Marks the pixel indices in
+// [0, n) that some draw reaches, by bisection on the draw for each index.
+template <class F>
+std::vector<char> IndicesAlcanzables(F coordenada, int32_t n) {
+  constexpr int64_t kPasos = int64_t{1} << 24;
+  auto indice = [&](int64_t m) { return std::nearbyint(coordenada(static_cast<double>(m) * 0x1p-24)); };
+  std::vector<char> alcanzable(static_cast<size_t>(std::max(n, 0)), 0);
+  const double primero = indice(0), ultimo = indice(kPasos - 1);
+  if (std::isnan(primero) || std::isnan(ultimo)) return alcanzable;  // non-finite region
+  const bool creciente = primero <= ultimo;
+  for (int32_t t = 0; t < n; ++t) {
+    // The first draw whose index is at or past t in the coordinate's direction.
+    int64_t lo = 0, hi = kPasos;
+    while (lo < hi) {
+      const int64_t medio = lo + (hi - lo) / 2;
+      const double i = indice(medio);
+      if (creciente ? i >= t : i <= t) {
+        hi = medio;
+      } else {
+        lo = medio + 1;
+      }
+    }
+    alcanzable[static_cast<size_t>(t)] = lo < kPasos && indice(lo) == t;
+  }
+  return alcanzable;
+}
+
 // Whether any point that the draws can produce is one the paint rule accepts. Only points on the
-// canvas can be, so the search is clipped to it.
+// canvas can be, so the search covers the canvas's columns and rows that the draws reach.
 bool HayPixelAceptable(const Lienzo& lienzo, const ParametrosMuestreo& p, bool enZona) {
-  Rango rx, rk;  // x range; k range, y = y0 + signo * k
-  double y0 = 0.0, signo = 1.0;
-  if (enZona) {
-    const Zona& z = *p.zona;
-    rx = RangoSuelo(z.TopCornerX, z.BottomCornerX - z.TopCornerX);
-    rk = RangoSuelo(0.0, z.TopCornerY - z.BottonCornerY);
-    y0 = z.TopCornerY;
-    signo = -1.0;
-  } else {
-    rx = RangoSuelo(0.0, p.ample);
-    rk = RangoSuelo(0.0, p.alt);
-  }
-  // Pixel rows 0..Alto-1 are user y in [-0.5, Alto - 0.5]; keep k to the rows that can land there.
-  const double ancho = lienzo.Ancho(), alto = lienzo.Alto();
-  const double xlo = std::max(rx.lo, 0.0), xhi = std::min(rx.hi, ancho - 1.0);
-  double klo = rk.lo, khi = rk.hi;
-  if (signo > 0) {
-    klo = std::max(klo, 0.0);
-    khi = std::min(khi, alto - 1.0);
-  } else {
-    klo = std::max(klo, std::ceil(y0 - alto));
-    khi = std::min(khi, std::floor(y0 + 1.0));
-  }
-  for (double k = klo; k <= khi; k += 1.0) {
-    const double y = y0 + signo * k;
-    for (double x = xlo; x <= xhi; x += 1.0) {
-      if (Aceptable(lienzo.LeerPunto(x, y))) return true;
+  const std::vector<char> columnas =
+      IndicesAlcanzables([&](double u) { return MuestraX(p, enZona, u); }, lienzo.Ancho());
+  const std::vector<char> filas =
+      IndicesAlcanzables([&](double v) { return MuestraY(p, enZona, v); }, lienzo.Alto());
+  for (int32_t y = 0; y < lienzo.Alto(); ++y) {
+    if (!filas[static_cast<size_t>(y)]) continue;
+    for (int32_t x = 0; x < lienzo.Ancho(); ++x) {
+      if (columnas[static_cast<size_t>(x)] && Aceptable(lienzo.LeerPunto(x, y))) return true;
     }
   }
   return false;
@@ -98,14 +104,8 @@ void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y) {
   for (;;) {
     const double u = rnd.Siguiente();
     const double v = rnd.Siguiente();
-    if (enZona) {
-      const Zona& z = *p.zona;
-      x = std::floor(z.TopCornerX + u * (z.BottomCornerX - z.TopCornerX));
-      y = z.TopCornerY - std::floor((z.TopCornerY - z.BottonCornerY) * v);
-    } else {
-      x = std::floor(u * p.ample);
-      y = std::floor(v * p.alt);
-    }
+    x = MuestraX(p, enZona, u);
+    y = MuestraY(p, enZona, v);
     if (lienzo.LeerPunto(x, y) != kNegro) lienzo.PintarPunto(x, y, kAzul);
     if (lienzo.LeerPunto(x, y) == kAzul) return;
     // Without this the loop would never end on a region that has no free pixel.

@@ -604,9 +604,23 @@ TEST_F(Constructor, RegionSinPixelLibreTerminaConCinco) {
   imaging::Imagen conBloque = fixture::ImagenLlena(40, 20, 255, 255, 255);
   for (int y = 5; y < 15; ++y)
     for (int x = 5; x < 20; ++x) fixture::PonerPixel(conBloque, x, y, 0, 0, 0);
+  // Column 0 black, the rest white.
+  imaging::Imagen columnaNegra = fixture::ImagenLlena(40, 20, 255, 255, 255);
+  for (int y = 0; y < 20; ++y) fixture::PonerPixel(columnaNegra, 0, y, 0, 0, 0);
   const std::vector<Caso> casos = {
       {"mapa negro", fixture::ImagenLlena(40, 20, 0, 0, 0), {}, "no free pixel"},
       {"zona negra", conBloque, {5.0, 14.5, 20.0, 4.5, true, 99}, "zone has no free pixel"},
+      // A draw is a multiple of 2^-24: across 1e9 pixels x only takes every 60th value or so,
+      // and of the canvas only column 0, which is black.
+      {"zona mas ancha que los pasos de un sorteo",
+       columnaNegra,
+       {0.0, 19.0, 1e9, 0.0, true, 99},
+       "zone has no free pixel"},
+      // Rows near 1e17, far below the canvas, where doubles are 16 apart.
+      {"zona lejos del lienzo",
+       fixture::ImagenLlena(40, 20, 255, 255, 255),
+       {5.0, 1e17, 20.0, 0.0, true, 99},
+       "zone has no free pixel"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
