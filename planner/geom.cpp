@@ -52,29 +52,45 @@ void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, dou
   Vgcont = fila;
   // A zero step would never leave the first point; NaN compares false like a negative step.
   if (!(paso > 0.0)) return;
-  // An infinite extent or step has no last grid point.
-  if (std::isinf(paso) || std::isinf(ample) || std::isinf(alt)) LanzarFalla(6);
+  // A scan out to plus infinity has no last grid point.
+  constexpr double kInfinito = std::numeric_limits<double>::infinity();
+  if (ample == kInfinito || alt == kInfinito) LanzarFalla(6);
+  // Point k of a line; the first is 0 even for an infinite step.
+  auto punto = [paso](int64_t k, double lineas) {
+    return k == 0 ? 0.0 : (lineas * static_cast<double>(k)) * paso;
+  };
+
+  // Past the picture's far edge every point reads as free (-1 is not black): the first such point
+  // of a line leaves the flag false and the rest of the line, and every later line of the pass,
+  // change nothing. Stopping there keeps a scan far beyond the picture from running on.
+  auto pasado = [](double v, int32_t n) { return std::nearbyint(v) >= n; };
 
   Barrido barrido(mapa, Vg, Vgcont);
   // Grid points are whole multiples of the step, never running sums, so rounding cannot drift
   // the grid and a step too small to change a sum cannot stall it.
   for (int64_t k = 0;; ++k) {
-    const double x = (5.0 * static_cast<double>(k)) * paso;
+    const double x = punto(k, 5.0);
     if (!(x <= ample)) break;
+    const bool lineaFuera = pasado(x, mapa.Ancho());
     for (int64_t j = 0;; ++j) {
-      const double y = static_cast<double>(j) * paso;
+      const double y = punto(j, 1.0);
       if (!(y <= alt)) break;
       barrido.Punto(x, y, x, y + paso + rad, x, y - paso - rad);
+      if (lineaFuera || pasado(y, mapa.Alto())) break;
     }
+    if (lineaFuera) break;
   }
   for (int64_t k = 0;; ++k) {
-    const double y = (5.0 * static_cast<double>(k)) * paso;
+    const double y = punto(k, 5.0);
     if (!(y <= alt)) break;
+    const bool lineaFuera = pasado(y, mapa.Alto());
     for (int64_t j = 0;; ++j) {
-      const double x = static_cast<double>(j) * paso;
+      const double x = punto(j, 1.0);
       if (!(x <= ample)) break;
       barrido.Punto(x, y, x + paso + rad, y, x - paso - rad, y);
+      if (lineaFuera || pasado(x, mapa.Ancho())) break;
     }
+    if (lineaFuera) break;
   }
 }
 

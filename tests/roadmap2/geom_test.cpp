@@ -168,6 +168,45 @@ TEST_F(GeomTest, FaultsKeepWhatWasWritten) {
   EXPECT_EQ(Vg3.mat(1, 0), kSinEscribir);
 }
 
+// An infinite step still has the grid point 0 on each pass; an extent of minus infinity has none.
+TEST_F(GeomTest, InfiniteStepScansTheOriginOnly) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // Black at the origin: both passes read (0, 0) with the flag still true, so no node.
+  Cargar({"#.....", "......", "......", "......", "......", "......"}, "origen.bmp");
+  Matriu Vg = MatrizNodos(2);
+  EXPECT_EQ(Geom(Vg, 5, 5, 1, kInf), 1);
+  EXPECT_EQ(Vg.mat(1, 0), kSinEscribir);
+  EXPECT_EQ(Geom(Vg, -kInf, 5, 1, 1), 1);
+  EXPECT_EQ(Geom(Vg, -kInf, -kInf, 1, 1), 1);
+
+  // Free at the origin: its set-back lies at infinity, which no 16-bit row holds.
+  Cargar(kBlanco, "blanco.bmp");
+  int32_t cont = 0;
+  double ample = 5, alt = 5, rad = 1, paso = kInf;
+  try {
+    planner.Geom(Vg, cont, ample, alt, rad, paso);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 6);
+  }
+  EXPECT_EQ(cont, 1);
+}
+
+// Beyond the picture every point reads as free, so a scan far past it ends with what the first
+// points past the edge give. All black 6 x 6, paso 1, rad 1, extents of 1e15:
+//   x=0: y6 is the first free point -> (0, 8); x=5: y0 enters the obstacle -> (5, -2), y6 leaves
+//   it -> (5, 8); x=10 gives nothing;
+//   y=0 and y=5: x0 enters the obstacle -> (-2, y), x6 leaves it -> (8, y); y=10 gives nothing.
+TEST_F(GeomTest, ExtentFarBeyondThePictureEndsAtItsEdge) {
+  Cargar(std::vector<std::string>(6, "######"), "negro.bmp");
+  Matriu Vg = MatrizNodos(8);
+  EXPECT_EQ(Geom(Vg, 1e15, 1e15, 1, 1), 8);
+  EXPECT_EQ(Nodos(Vg, 1, 8), (std::vector<Nodo>{{0, 8}, {5, -2}, {5, 8}, {-2, 0}, {8, 0}, {-2, 5}, {8, 5}}));
+  // No line to scan along, however far the lines go.
+  EXPECT_EQ(Geom(Vg, 1e15, -1, 1, 1), 1);
+  EXPECT_EQ(Geom(Vg, -1, 1e15, 1, 1), 1);
+}
+
 // The builder's entry: the same scan, writing from a later row.
 TEST_F(GeomTest, ScanCanStartAtAnyRow) {
   Cargar(kBordes, "bordes.bmp");
