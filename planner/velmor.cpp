@@ -76,6 +76,10 @@ double ValorNumerico(const Variante& v) {
       const char* p = s.c_str();
       while (*p == ' ' || *p == '\t') ++p;
       if (*p == '\0') LanzarFalla(13);
+      // strtod also reads infinities, NaN and hexadecimal, which the host's language does not.
+      for (const char* q = p; *q != '\0'; ++q) {
+        if (*q == 'x' || *q == 'X' || *q == 'n' || *q == 'N' || *q == 'i' || *q == 'I') LanzarFalla(13);
+      }
       char* fin = nullptr;
       errno = 0;
       const double x = std::strtod(p, &fin);
@@ -108,8 +112,20 @@ thread_local ParCargado par;
 thread_local EstadoModulo estado;
 constinit thread_local EstadoModulo* estadoRapido TRAZEA_TLS_RAPIDO = nullptr;
 
+namespace {
+// Made after `estado`, so gone before it: from then on a Velmor that outlives this thread's state
+// (one with static storage) finds no state to look at.
+struct FinEstado {
+  ~FinEstado() { estadoRapido = nullptr; }
+};
+thread_local FinEstado finEstado;
+}  // namespace
+
 EstadoModulo& Estado() {
-  if (estadoRapido == nullptr) estadoRapido = &estado;
+  if (estadoRapido == nullptr) {
+    estadoRapido = &estado;
+    static_cast<void>(&finEstado);
+  }
   return *estadoRapido;
 }
 
@@ -156,6 +172,14 @@ GuardiaPlanificacion::~GuardiaPlanificacion() {
 // ---- The class ---------------------------------------------------------------------------------
 
 Velmor::Velmor() = default;
+
+Velmor::~Velmor() {
+  // A search that ended with a fault leaves the timer on, aimed at this object; its later ticks
+  // must find nothing to set.
+  if (estadoRapido == nullptr || !estadoRapido->buffer) return;
+  Temporizador& t = estadoRapido->buffer->temporizador;
+  if (t.objetivo == this) t.objetivo = nullptr;
+}
 
 void Velmor::DesalocatarMIL() {
   EstadoModulo& e = Estado();

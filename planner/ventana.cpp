@@ -63,7 +63,9 @@ int64_t AhoraMs() {
 }
 
 namespace {
-int64_t AhoraNs() { return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs(); }
+int64_t AhoraNs() {
+  return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs();
+}
 }  // namespace
 
 void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
@@ -120,7 +122,9 @@ void BombearEventosCompleto() {
 
 void MostrarMensaje(const std::string& texto) {
   if (bomba.manejador) {
-    bomba.manejador(texto);
+    // A copy, so that a handler may install another one (or none) while it runs.
+    const std::function<void(const std::string&)> manejador = bomba.manejador;
+    manejador(texto);
     return;
   }
   std::fprintf(stderr, "%s\n", texto.c_str());

@@ -2,6 +2,8 @@
 // message handler and the window that never needs a display.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,37 @@ TEST_F(Bomba, HookRunsOnEveryPumpAfterTheTickAndMaySetFinal) {
   EXPECT_EQ(veces, 1);
 }
 
+// A search that ends with a fault leaves the timer on, aimed at its object; the host may then
+// destroy that object, and a later tick must not write into it.
+TEST_F(Bomba, TimerLeftOnByAFaultedSearchNeverReachesADestroyedObject) {
+  alignas(trazea::Velmor) unsigned char sitio[sizeof(trazea::Velmor)];
+  auto* v = new (sitio) trazea::Velmor;
+  trazea::Matriu cami, arbre, distan, nod;  // arbre never dimensioned: fault 9 inside the loop
+  cami.mat.Dimensionar(0, 2, 0, 5);
+  int32_t gx = 2, sx = 1, iteraciones = 100, limite = 50;
+  trazea::Variante minlong;
+  double caminos = 10;
+  int32_t falla = 0;
+  try {
+    v->backtracking(gx, sx, cami, arbre, distan, nod, minlong, caminos, iteraciones, limite);
+  } catch (const trazea::Falla& e) {
+    falla = e.numero();
+  }
+  ASSERT_EQ(falla, 9);
+  EXPECT_TRUE(trazea::Ventana().temporizador.habilitado);  // as the faulted search left it
+  v->~Velmor();
+  std::memset(sitio, 0, sizeof sitio);
+  reloj_ += 1000;
+  trazea::BombearEventos();
+  for (unsigned char byte : sitio) ASSERT_EQ(byte, 0);
+  // The next search aims it at its own object again.
+  trazea::Velmor otro;
+  trazea::Ventana().temporizador.Habilitar(&otro, 50);
+  reloj_ += 50;
+  trazea::BombearEventos();
+  EXPECT_TRUE(otro.final);
+}
+
 TEST_F(Bomba, PlanningCallEnteredFromTheHookFaultsFive) {
   int32_t falla = 0;
   int llamadas = 0;
@@ -129,6 +162,22 @@ TEST_F(Bomba, MessagesGoToTheHandlerOrToStandardError) {
   trazea::MostrarMensaje("dos");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(recibidos, (std::vector<std::string>{"uno", "dos"}));
+}
+
+TEST_F(Bomba, MessageHandlerMayRemoveItselfWhileItRuns) {
+  std::vector<std::string> recibidos;
+  // The capture is large enough to live outside the handler object, so that freeing the handler
+  // early shows under the address sanitizer.
+  const std::string prefijo(64, '>');
+  trazea::InstalarManejadorMensajes([&recibidos, prefijo](const std::string& t) {
+    trazea::InstalarManejadorMensajes(nullptr);
+    recibidos.push_back(prefijo + t);
+  });
+  trazea::MostrarMensaje("uno");
+  testing::internal::CaptureStderr();
+  trazea::MostrarMensaje("dos");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dos\n");
+  EXPECT_EQ(recibidos, (std::vector<std::string>{prefijo + "uno"}));
 }
 
 TEST_F(Bomba, ClockCanBeReplacedAndRestored) {

@@ -90,7 +90,9 @@ TEST(Variantes, NumericValueOfEachKind) {
   EXPECT_EQ(trazea::ValorNumerico(Variante{2.5f}), 2.5);
   EXPECT_EQ(trazea::ValorNumerico(Variante{true}), -1.0);
   EXPECT_EQ(trazea::ValorNumerico(Variante{std::string(" 12.5 ")}), 12.5);
-  for (const char* texto : {"", "  ", "doce", "12 x", "1,5"}) {
+  // strtod's extras (infinities, NaN, hexadecimal) are no numbers to the host either.
+  for (const char* texto :
+       {"", "  ", "doce", "12 x", "1,5", "nan", "-NaN", "inf", "Infinity", "0x10", "1e"}) {
     EXPECT_EQ(FallaDe([&] { trazea::ValorNumerico(Variante{std::string(texto)}); }), 13)
         << '"' << texto << '"';
   }
