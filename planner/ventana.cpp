@@ -63,9 +63,7 @@ int64_t AhoraMs() {
 }
 
 namespace {
-int64_t AhoraNs() {
-  return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs();
-}
+int64_t AhoraNs() { return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs(); }
 }  // namespace
 
 void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
