@@ -134,10 +134,9 @@ void PublicarAnillos(Simulador& s);
 // ---- The simulator ----------------------------------------------------------------------------------
 struct Simulador {
   std::mutex m;
-  std::condition_variable cambio;  // cycle run, mode or scale changed, stop
-  std::thread hilo;
-  std::thread::id idHilo;
-  bool arrancado = false, parar = false;
+  std::condition_variable cambio;  // cycle run, mode or scale changed
+  std::thread::id idHilo;          // the cycle thread, detached
+  bool arrancado = false;
 
   double escala = 1.0;     // simulated / real time
   bool modoPasos = false;  // cycles run only on callers' threads
@@ -164,7 +163,6 @@ struct Simulador {
   AnilloEcos frente, lado, todos;
 
   Simulador();
-  ~Simulador();
   void Reiniciar();  // everything but the thread
 };
 Simulador& Sim();

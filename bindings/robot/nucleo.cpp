@@ -33,15 +33,6 @@ Simulador::Simulador() {
   Reiniciar();
 }
 
-Simulador::~Simulador() {
-  {
-    std::lock_guard<std::mutex> l(m);
-    parar = true;
-  }
-  cambio.notify_all();
-  if (hilo.joinable()) hilo.join();
-}
-
 void Simulador::Reiniciar() {
   relojMs = ciclos = 0;
   ultimoCicloReal = proximoCicloReal = std::chrono::steady_clock::now();
@@ -63,9 +54,12 @@ void Simulador::Reiniciar() {
   PublicarRegistro(*this);
 }
 
+// Never destroyed, and its cycle thread never joined: at exit other threads (a spline follower
+// still polling, a callback that ends the process on the cycle thread itself) go on using it, and a
+// join there can wait on a thread that never comes back.
 Simulador& Sim() {
-  static Simulador simulador;
-  return simulador;
+  static Simulador* const simulador = new Simulador;
+  return *simulador;
 }
 
 double NormalizarGrados(double grados) {
@@ -133,9 +127,9 @@ void BucleCiclos() {
   Simulador& s = Sim();
   std::unique_lock<std::mutex> l(s.m);
   s.proximoCicloReal = Reloj::now() + PeriodoReal(s);
-  while (!s.parar) {
+  for (;;) {
     if (s.modoPasos) {
-      s.cambio.wait(l, [&] { return s.parar || !s.modoPasos; });
+      s.cambio.wait(l, [&] { return !s.modoPasos; });
       s.ultimoCicloReal = Reloj::now();
       s.proximoCicloReal = s.ultimoCicloReal + PeriodoReal(s);
       continue;
@@ -185,8 +179,9 @@ int sfStartup(int, int, int) {
   if (s.arrancado) return 0;
   s.arrancado = true;
   s.ultimoCicloReal = Reloj::now();
-  s.hilo = std::thread(BucleCiclos);
-  s.idHilo = s.hilo.get_id();
+  std::thread hilo(BucleCiclos);
+  s.idHilo = hilo.get_id();
+  hilo.detach();
   return 1;
 }
 
@@ -207,12 +202,12 @@ void sfPause(int ms) {
     return;
   }
   const double objetivo = RelojInterpolado(s) + ms;
-  while (!s.parar && !s.modoPasos) {
+  while (!s.modoPasos) {
     const double ahora = RelojInterpolado(s);
     if (ahora >= objetivo) return;
     s.cambio.wait_for(l, std::chrono::duration<double, std::milli>((objetivo - ahora) / s.escala));
   }
-  if (s.modoPasos && !s.parar) {
+  if (s.modoPasos) {
     const auto resto = static_cast<int64_t>(std::ceil(objetivo - static_cast<double>(s.relojMs)));
     if (resto > 0) Avanzar(l, s, resto);
   }

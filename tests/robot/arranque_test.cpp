@@ -1,6 +1,8 @@
 // Start-up, callbacks, connection and the simulated clock.
 #include <atomic>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "simulado.h"
 
@@ -24,6 +26,10 @@ void AlArrancar() {
 void AlArrancarYPausar() {
   ++arranques;
   sfPause(1);
+}
+
+void Salir() {
+  std::exit(0);
 }
 
 void CeroContadores() {
@@ -172,6 +178,35 @@ TEST_F(Arranque, DisconnectedOrMotorsOffTheRobotStaysPut) {
   simAvanzarCiclos(10);
   EXPECT_EQ(Pose().x, parado.x);
   EXPECT_EQ(Leer(sfRobot.motores), 0);
+}
+
+// The host may end the process whatever runs in the layer: a callback on the cycle thread, or a
+// spline follower still polling from a thread nobody waits for.
+TEST(Salida, TheProcessEndsCleanlyWhileTheLayerRuns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        sfOnStartupFn(Salir);
+        sfStartup(0, 0, 1);
+        for (;;) sfPause(50);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        simFijarEscalaTiempo(100.0);
+        sfStartup(0, 0, 1);
+        sfConnectToRobot(6, kBuzon);
+        sfRobotComInt(4, 1);
+        sfRunEvaluator();
+        PuntoGlobal* p = sfCreateGlobalPoint(1e5f, 0.0f, 0.0f);
+        const int proceso = sfStartBehavior(sfAttendAtPos, "sfGotoPos", 0, 5, 0, 400, 100, p, 0, 0);
+        std::thread([proceso] {
+          while (sfGetProcessState(proceso) == robot::kActivo) sfPause(1);
+        }).detach();
+        sfPause(300);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
