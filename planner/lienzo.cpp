@@ -133,7 +133,8 @@ void Lienzo::Arco(double x, double y, double r, int32_t color, double inicio, do
     return a < 0.0 ? a + kVuelta : a;
   };
   const double desde = normalizar(inicio);
-  const double barrido = normalizar(fin - inicio);
+  double barrido = normalizar(fin - inicio);
+  if (barrido == 0.0 && std::fabs(fin - inicio) >= kVuelta) barrido = kVuelta;  // whole turns
   // A pixel belongs to the arc when its direction from the centre lies within the sweep; half a
   // pixel of angle of slack keeps the arc's ends on the pixels that their angles name.
   const double holgura = R > 0 ? 0.5 / static_cast<double>(R) : kVuelta;

@@ -154,6 +154,8 @@ TEST(Lienzo, ArcsRunFromStartToEndByIncreasingAngleInThePixelFrame) {
       {3 * pi / 2, pi / 2, true, true, false, true},  // wraps through 2 pi
       {-pi / 2, 0, true, false, false, true},         // negative angles count from 2 pi
       {0.3, 0.6, false, false, false, false},
+      {0, 2 * pi, true, true, true, true},     // a whole turn is the whole circle
+      {1.0, 1.0, false, false, false, false},  // no turn: only the start's own pixel
   };
   for (const auto& c : casos) {
     Lienzo l = LienzoBlanco(21, 21, "blanco-arcos.bmp");
