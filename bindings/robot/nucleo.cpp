@@ -14,6 +14,7 @@ constexpr char kNombreBuzon[] = R"(\\.\mailslot\saphira_slot)";
 constexpr char kNombreSimulador[] = "simulador";
 constexpr int kPuertoSerie = 0;
 constexpr int kPuertoBuzon = 6;
+constexpr double kEscalaMinima = 1e-3;
 }  // namespace
 
 extern "C" {
@@ -298,8 +299,9 @@ void sfMoveRobot(float x, float y, float th) {
 }
 
 void simFijarEscalaTiempo(double escala) {
-  if (!(escala > 0.0) || !std::isfinite(escala)) {
-    Avisar("robot: a time scale must be a positive number");
+  // Slower than this, a long pause's real duration (INT_MAX ms / scale) overflows the clock's count.
+  if (!(escala >= kEscalaMinima) || !std::isfinite(escala)) {
+    Avisar("robot: a time scale must be a number of at least 0.001");
     return;
   }
   Simulador& s = Sim();

@@ -138,7 +138,7 @@ ROBOT_API void sfSetSideBuffer(int n);
 // at the world origin. A null or empty name removes the world (empty space). 1 on success; 0 with a
 // message, keeping the previous world, when the file cannot be read or the scale is not positive.
 ROBOT_API int simFijarMundo(const char* fichero_bmp, double mm_por_pixel);
-ROBOT_API void simFijarEscalaTiempo(double escala);  // simulated / real time, > 0 (default 1)
+ROBOT_API void simFijarEscalaTiempo(double escala);  // simulated / real time, >= 0.001 (default 1)
 ROBOT_API void simModoPasos(int activo);             // 1: stepping mode, 0: paced by the clock
 ROBOT_API void simAvanzarCiclos(int n);              // runs n cycles now on the calling thread
 ROBOT_API int64_t simTiempoMs();                     // simulated clock since load or reset

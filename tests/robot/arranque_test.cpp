@@ -1,5 +1,6 @@
 // Start-up, callbacks, connection and the simulated clock.
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -126,6 +127,22 @@ TEST_F(Arranque, SteppingPauseRunsTheCyclesItPasses) {
   simAvanzarCiclos(2);
   EXPECT_EQ(simTiempoMs(), 1500);
   EXPECT_EQ(Leer(sfRobot.ciclo), 15u);
+}
+
+// A scale so slow that a cycle's real period, or a long pause's, no longer fits the clock's
+// count would make the clock race instead of crawl: refused, as a scale that is not positive.
+TEST_F(Arranque, TimeScalesOutOfRangeAreRefused) {
+  const struct {
+    double escala;
+    bool aceptada;
+  } casos[] = {{1.0, true},   {1e-3, true},    {1e6, true},           {0.0, false},     {-2.0, false},
+               {1e-4, false}, {1e-300, false}, {std::nan(""), false}, {HUGE_VAL, false}};
+  for (const auto& c : casos) {
+    testing::internal::CaptureStderr();
+    simFijarEscalaTiempo(c.escala);
+    const std::string aviso = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(aviso.empty(), c.aceptada) << c.escala << ": " << aviso;
+  }
 }
 
 TEST_F(Arranque, OnlyTheSimulatorAnswers) {
