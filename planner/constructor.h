@@ -18,8 +18,6 @@
 
 #include "interno.h"
 
-// Visible outside the library for the tests, like the other internals.
-#pragma GCC visibility push(default)
 namespace trazea {
 
 // Window units per canvas pixel.
@@ -92,4 +90,3 @@ void HacerArista(ListasConstructor& listas, int32_t c, int32_t nuevo, int16_t d,
                  Matriu& v7, Matriu& tree7, Matriu& dist7);
 
 }  // namespace trazea
-#pragma GCC visibility pop

@@ -6,8 +6,6 @@
 
 #include "interno.h"
 
-// Visible outside the library for the tests, like the other internals.
-#pragma GCC visibility push(default)
 namespace trazea {
 
 // Scans `mapa` on the grid of step `paso` (vertical lines five steps apart, then horizontal
@@ -19,4 +17,3 @@ void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, dou
                     double rad, double paso);
 
 }  // namespace trazea
-#pragma GCC visibility pop

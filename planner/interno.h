@@ -12,8 +12,6 @@
 #include "imaging.h"
 #include "trazea.h"
 
-// The internals stay visible outside the library so that the tests can reach them.
-#pragma GCC visibility push(default)
 namespace trazea {
 
 // Packed canvas colours, 0x00BBGGRR.
@@ -187,4 +185,3 @@ struct ParametrosMuestreo {
 void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y);
 
 }  // namespace trazea
-#pragma GCC visibility pop

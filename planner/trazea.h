@@ -75,7 +75,10 @@ class Arreglo2D {
   bool Dimensionado() const { return dimensionado_; }
   int32_t Inferior(int d) const { return inf_[d]; }
   int32_t Superior(int d) const { return sup_[d]; }
-  int32_t Extension(int d) const { return sup_[d] >= inf_[d] ? sup_[d] - inf_[d] + 1 : 0; }
+  // Elements along dimension d; 64-bit, since bounds of opposite signs can span more than 2^31.
+  int64_t Extension(int d) const {
+    return sup_[d] >= inf_[d] ? static_cast<int64_t>(sup_[d]) - inf_[d] + 1 : 0;
+  }
 
   T& operator()(int64_t i, int64_t j) { return datos_[Indice(i, j)]; }
   const T& operator()(int64_t i, int64_t j) const { return datos_[Indice(i, j)]; }
