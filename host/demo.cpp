@@ -88,7 +88,15 @@ int Conducir(const std::string& mapa, const Parametros& p, int32_t alto, const t
     const int estado = sfGetProcessState(proceso);
     sfRemPoint(punto);
     ++movimientos;
-    if (estado == 3) ++llegadas;
+    if (estado == 3) {
+      ++llegadas;
+    } else if (std::atomic_ref<const int32_t>(sfRobot.contacto).load() != 0) {
+      // Stuck against an obstacle the spline grazes: back away before heading for the next point.
+      sfSetVelocity(-200);
+      sfPause(1500);
+      sfSetVelocity(0);
+      sfPause(500);
+    }
     if (s == ultima) break;
   }
   std::printf("robot: %d of %d moves arrived in %.1f s of simulated time; at (%.0f, %.0f) mm, heading %.0f deg\n",
