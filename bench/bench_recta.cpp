@@ -6,8 +6,13 @@
 // (2rL + pi r², the pixels that must be looked at), ratio = time of the whole-image method over
 // the time of Recta, both measured in this run. The maps are white, so every test scans its
 // whole mask. A summary at the end sets the two maps side by side.
+//
+// The machine may be shared: unless told otherwise, each case runs 5 times, the repetitions of
+// all cases interleaved at random so that a busy spell does not fall on one map only, and the
+// summary takes the median of each case's repetitions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -128,10 +133,18 @@ double NsPorLlamada(F&& f, int minimo, double presupuesto) {
 }
 
 struct Fila {
-  double nsRapido = 0, nsEntero = 0, area = 0;
+  std::vector<double> nsRapido, nsEntero;  // one per repetition
+  double area = 0;
 };
 // (L, degrees, radius) -> (map width -> figures), for the summary.
 std::map<std::tuple<int, int, int>, std::map<int, Fila>> resumen;
+
+double Mediana(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 void BM_Recta(benchmark::State& state) {
   const int ancho = static_cast<int>(state.range(0)), alto = ancho == 640 ? 480 : 2000;
@@ -157,8 +170,10 @@ void BM_Recta(benchmark::State& state) {
   state.counters["ns_px"] = benchmark::Counter(area * static_cast<double>(state.iterations()),
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["ratio"] = nsEntero / nsRapido;
-  resumen[{static_cast<int>(L), static_cast<int>(grados), static_cast<int>(r)}][ancho] = {nsRapido, nsEntero,
-                                                                                          area};
+  Fila& f = resumen[{static_cast<int>(L), static_cast<int>(grados), static_cast<int>(r)}][ancho];
+  f.nsRapido.push_back(nsRapido);
+  f.nsEntero.push_back(nsEntero);
+  f.area = area;
 }
 
 void Casos(benchmark::internal::Benchmark* b) {
@@ -181,7 +196,8 @@ BENCHMARK(BM_BombearEventos);
 
 void ImprimirResumen() {
   std::printf(
-      "\nRecta, both maps side by side (ns per test; ns per swept pixel; ratio to the whole-image method)\n");
+      "\nRecta, both maps side by side (medians over repetitions: ns per test; ns per swept pixel; ratio to "
+      "the whole-image method)\n");
   std::printf("%5s %4s %3s | %10s %10s %7s | %7s %7s | %9s %9s\n", "L", "deg", "r", "640x480", "2000x2000",
               "diff", "ns/px", "ns/px", "ratio", "ratio");
   double peor = 0, peorDiff = 0;
@@ -189,13 +205,13 @@ void ImprimirResumen() {
     auto a = filas.find(640), b = filas.find(2000);
     if (a == filas.end() || b == filas.end()) continue;
     const auto [L, grados, r] = clave;
-    const double diff = (b->second.nsRapido - a->second.nsRapido) / a->second.nsRapido * 100.0;
-    const double pxA = a->second.nsRapido / a->second.area, pxB = b->second.nsRapido / b->second.area;
+    const double nsA = Mediana(a->second.nsRapido), nsB = Mediana(b->second.nsRapido);
+    const double diff = (nsB - nsA) / nsA * 100.0;
+    const double pxA = nsA / a->second.area, pxB = nsB / b->second.area;
     peor = std::max({peor, pxA, pxB});
     peorDiff = std::max(peorDiff, std::fabs(diff));
-    std::printf("%5d %4d %3d | %10.1f %10.1f %6.1f%% | %7.3f %7.3f | %9.0f %9.0f\n", L, grados, r,
-                a->second.nsRapido, b->second.nsRapido, diff, pxA, pxB,
-                a->second.nsEntero / a->second.nsRapido, b->second.nsEntero / b->second.nsRapido);
+    std::printf("%5d %4d %3d | %10.1f %10.1f %6.1f%% | %7.3f %7.3f | %9.0f %9.0f\n", L, grados, r, nsA, nsB,
+                diff, pxA, pxB, Mediana(a->second.nsEntero) / nsA, Mediana(b->second.nsEntero) / nsB);
   }
   std::printf("largest ns per swept pixel: %.3f; largest difference between the maps: %.1f%%\n", peor,
               peorDiff);
@@ -204,6 +220,19 @@ void ImprimirResumen() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Defaults for a shared machine, each overridden by the same flag on the command line.
+  std::vector<char*> args(argv, argv + argc);
+  std::string defecto[] = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                           "--benchmark_report_aggregates_only=true"};
+  for (std::string& d : defecto) {
+    const std::string nombre = d.substr(0, d.find('='));
+    const bool dado = std::any_of(args.begin() + 1, args.end(),
+                                  [&](const char* a) { return std::string(a).rfind(nombre, 0) == 0; });
+    if (!dado) args.insert(args.begin() + 1, d.data());
+  }
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -41,15 +41,49 @@ inline int64_t Cercano32(double v) {
   return static_cast<int64_t>(r);
 }
 
+// Whether v is far enough from a half that two values within a few units of 2^-53 of it, scaled
+// by `escala` (|v| <= escala), round to the same integer.
+inline bool LejosDeMedio(double v, double escala) {
+  const double f = v - std::floor(v);
+  return std::fabs(f - 0.5) > 1e-9 * (1.0 + escala);
+}
+
+// The corner offsets dx = nearest(radi·cos θ·escala), dy = nearest(radi·sin θ·escala) for
+// θ = kCuartoDeVuelta − atan(p), without the trigonometric functions, wherever that gives the
+// integers the functions give. With t = atan(p) and δ = π/2 − kCuartoDeVuelta,
+//   cos θ = sin(t + δ) = sin t + δ·cos t,  sin θ = cos(t + δ) = cos t − δ·sin t  (to δ²/2 < 2e-18),
+//   cos t = 1/√(1 + p²),  sin t = p·cos t.
+// Both ways land within about 1e-15 of the exact values, so wherever the scaled value lies
+// farther than 1e-9 from a half they round alike; false (take the functions) otherwise, and for
+// a slope whose square would overflow or a value that is not finite.
+bool NormalSinTrigonometria(double p, double radi, double escala, double& dx, double& dy) {
+  constexpr double kDelta = 1.5707963267948966 - kCuartoDeVuelta;
+  if (!(std::fabs(p) < 1e150)) return false;
+  const double cosT = 1.0 / std::sqrt(1.0 + p * p), senT = p * cosT;
+  const double vx = radi * (senT + kDelta * cosT) * escala;
+  const double vy = radi * (cosT - kDelta * senT) * escala;
+  const double alcance = std::fabs(radi * escala);
+  if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(alcance) || !LejosDeMedio(vx, alcance) ||
+      !LejosDeMedio(vy, alcance)) {
+    return false;
+  }
+  dx = static_cast<double>(Cercano32(vx));
+  dy = static_cast<double>(Cercano32(vy));
+  return true;
+}
+
 // All conversions before anything is looked at, so that a fault leaves nothing behind.
 Mascara Convertir(double axr, double ayr, double bxr, double byr, double radi, double escala) {
   if (std::isnan(axr) || std::isnan(ayr) || std::isnan(bxr) || std::isnan(byr)) LanzarFalla(6);
   Mascara m;
   if (axr != bxr) {
     const double pendiente = (byr - ayr) / (bxr - axr);
-    const double theta = kCuartoDeVuelta - std::atan(pendiente);
-    const double dx = static_cast<double>(Cercano32(radi * std::cos(theta) * escala));
-    const double dy = static_cast<double>(Cercano32(radi * std::sin(theta) * escala));
+    double dx, dy;
+    if (!NormalSinTrigonometria(pendiente, radi, escala, dx, dy)) {
+      const double theta = kCuartoDeVuelta - std::atan(pendiente);
+      dx = static_cast<double>(Cercano32(radi * std::cos(theta) * escala));
+      dy = static_cast<double>(Cercano32(radi * std::sin(theta) * escala));
+    }
     m.x[0] = Cercano32(axr - dx), m.y[0] = Cercano32(ayr + dy);
     m.x[1] = Cercano32(axr + dx), m.y[1] = Cercano32(ayr - dy);
     m.x[2] = Cercano32(bxr - dx), m.y[2] = Cercano32(byr + dy);
@@ -186,11 +220,81 @@ int64_t RaizEntera(int64_t n) {
   return s;
 }
 
-// Scratch kept between calls so that a test allocates nothing: per-row outline extremes and
-// the discs' half-widths by row distance.
+// ---- Obstacle bitmap of the map ---------------------------------------------------------------
+// One bit per pixel, set where all three bands are 0; each row padded with clear bits to whole
+// 64-bit words. A quarter of a byte per pixel where the map takes three, so the rows a test
+// looks at stay in cache even on a large map. Rebuilt when the map buffer's id or its write
+// generation changes.
+struct MapaBits {
+  MIL_ID id = M_NULL;
+  uint64_t generacion = 0;  // 0: nothing built
+  int64_t ancho = 0, alto = 0;
+  int64_t palabras = 0;  // words per row
+  std::vector<uint64_t> bits;
+};
+
+constexpr uint64_t kSiete = 0x7F7F7F7F7F7F7F7FULL;
+
+inline uint64_t Ocho(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Bit i set where byte i (in memory order) of the eight is 0.
+inline uint64_t BitsDeCeros(uint64_t v) {
+  const uint64_t altos = ~(((v & kSiete) + kSiete) | v | kSiete);  // 0x80 exactly in the zero bytes
+  if constexpr (std::endian::native == std::endian::little) {
+    // Byte i's bit (8i + 7) lands on bit 56 + i, with no two products on one bit.
+    return ((altos >> 7) * 0x0102040810204080ULL) >> 56;
+  } else {
+    uint64_t b = 0;
+    for (int i = 0; i < 8; ++i) b |= ((altos >> (8 * (7 - i) + 7)) & 1) << i;
+    return b;
+  }
+}
+
+void Construir(MapaBits& mb, MIL_ID id, uint64_t generacion, const imaging::Vista& v) {
+  mb.id = M_NULL;  // until it is complete
+  mb.ancho = v.ancho;
+  mb.alto = v.alto;
+  mb.palabras = (mb.ancho + 63) / 64;
+  mb.bits.assign(static_cast<size_t>(mb.palabras * mb.alto), 0);
+  for (int64_t y = 0; y < mb.alto; ++y) {
+    const int64_t o = y * v.paso;
+    const uint8_t *r = v.banda[0] + o, *g = v.banda[1] + o, *b = v.banda[2] + o;
+    uint64_t* fila = mb.bits.data() + y * mb.palabras;
+    int64_t x = 0;
+    for (; x + 8 <= mb.ancho; x += 8) {
+      fila[x >> 6] |= BitsDeCeros(Ocho(r + x) | Ocho(g + x) | Ocho(b + x)) << (x & 63);
+    }
+    for (; x < mb.ancho; ++x) {
+      if ((r[x] | g[x] | b[x]) == 0) fila[x >> 6] |= uint64_t{1} << (x & 63);
+    }
+  }
+  mb.id = id;
+  mb.generacion = generacion;
+}
+
+// Whether a bit of [x0, x1] is set, 0 <= x0 <= x1 < the row's width.
+inline bool HayEnTramo(const uint64_t* fila, int64_t x0, int64_t x1) {
+  const int64_t w0 = x0 >> 6, w1 = x1 >> 6;
+  const uint64_t desde = ~uint64_t{0} << (x0 & 63), hasta = ~uint64_t{0} >> (63 - (x1 & 63));
+  if (w0 == w1) return (fila[w0] & desde & hasta) != 0;
+  if ((fila[w0] & desde) != 0) return true;
+  for (int64_t w = w0 + 1; w < w1; ++w) {
+    if (fila[w] != 0) return true;
+  }
+  return (fila[w1] & hasta) != 0;
+}
+
+// Scratch kept between calls so that a test allocates nothing: per-row outline extremes, the
+// discs' half-widths by row distance (for the radius they were last built for) and the bitmap.
 struct Borrador {
   std::vector<int64_t> izquierda, derecha;
   std::vector<int64_t> semiancho;
+  int64_t radioSemiancho = -1;
+  MapaBits mapa;
 };
 thread_local Borrador borrador;
 constinit thread_local Borrador* borradorRapido TRAZEA_TLS_RAPIDO = nullptr;  // see Estado()
@@ -198,65 +302,10 @@ constinit thread_local Borrador* borradorRapido TRAZEA_TLS_RAPIDO = nullptr;  //
 // Discs up to this radius take their half-widths from a table built without square roots.
 constexpr int64_t kRadioTabla = 1024;
 
-// ---- Obstacle search over a span ----------------------------------------------------------------
-// A byte of r | g | b is 0 exactly at an obstacle; eight pixels are tested at once.
-constexpr uint64_t kUnos = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
-
-inline uint64_t Ocho(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline uint64_t OchoBandas(const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t i) {
-  return Ocho(r + i) | Ocho(g + i) | Ocho(b + i);
-}
-inline bool TieneCero(uint64_t v) {
-  return ((v - kUnos) & ~v & kAltos) != 0;
-}
-
-// 0xFF in the bytes of a loaded word that lie outside memory offsets [desde, desde + n), n < 8.
-inline uint64_t Fuera(int64_t desde, int64_t n) {
-  const uint64_t unos = (uint64_t{1} << (8 * n)) - 1;
-  if constexpr (std::endian::native == std::endian::little) {
-    return ~(unos << (8 * desde));
-  } else {
-    return ~(unos << (8 * (8 - desde - n)));
-  }
-}
-
-// Whether a pixel of [x0, x1] (inside a row of `ancho` pixels) is an obstacle. Short spans are
-// read as one word of the row masked to the span; long ones word by word, the last word
-// overlapping the one before.
-bool HayObstaculo(const uint8_t* r, const uint8_t* g, const uint8_t* b, int64_t x0, int64_t x1,
-                  int64_t ancho) {
-  const int64_t n = x1 - x0 + 1;
-  if (n >= 8) {
-    int64_t i = x0;
-    for (; i + 32 <= x1 + 1; i += 32) {
-      const uint64_t c = ((OchoBandas(r, g, b, i) - kUnos) & ~OchoBandas(r, g, b, i)) |
-                         ((OchoBandas(r, g, b, i + 8) - kUnos) & ~OchoBandas(r, g, b, i + 8)) |
-                         ((OchoBandas(r, g, b, i + 16) - kUnos) & ~OchoBandas(r, g, b, i + 16)) |
-                         ((OchoBandas(r, g, b, i + 24) - kUnos) & ~OchoBandas(r, g, b, i + 24));
-      if ((c & kAltos) != 0) return true;
-    }
-    for (; i + 8 <= x1 + 1; i += 8) {
-      if (TieneCero(OchoBandas(r, g, b, i))) return true;
-    }
-    return i <= x1 && TieneCero(OchoBandas(r, g, b, x1 - 7));
-  }
-  if (ancho >= 8) {
-    const int64_t base = x0 + 8 <= ancho ? x0 : ancho - 8;
-    return TieneCero(OchoBandas(r, g, b, base) | Fuera(x0 - base, n));
-  }
-  for (int64_t i = x0; i <= x1; ++i) {
-    if ((r[i] | g[i] | b[i]) == 0) return true;
-  }
-  return false;
-}
-
 // Whether an obstacle pixel of the map lies under the mask.
-bool Barrer(const Mascara& m, const imaging::Vista& v) {
-  const int64_t ancho = v.ancho, alto = v.alto;
+bool Barrer(const Mascara& m, Borrador& b) {
+  const MapaBits& mapa = b.mapa;
+  const int64_t ancho = mapa.ancho, alto = mapa.alto;
   if (ancho <= 0 || alto <= 0) return false;
   // A negative radius draws no disc (the imaging layer refuses it); the outline still counts.
   const int64_t R = m.radio;
@@ -270,8 +319,6 @@ bool Barrer(const Mascara& m, const imaging::Vista& v) {
   yHi = std::min<int64_t>(yHi, alto - 1);
   if (yLo > yHi) return false;
 
-  if (borradorRapido == nullptr) borradorRapido = &borrador;
-  Borrador& b = *borradorRapido;
   if (static_cast<int64_t>(b.izquierda.size()) < alto) {
     b.izquierda.resize(static_cast<size_t>(alto));
     b.derecha.resize(static_cast<size_t>(alto));
@@ -297,56 +344,41 @@ bool Barrer(const Mascara& m, const imaging::Vista& v) {
   const int64_t R2 = R * R;
   const int64_t* semi = nullptr;
   if (R >= 0 && R <= kRadioTabla) {
-    if (static_cast<int64_t>(b.semiancho.size()) < R + 1) b.semiancho.resize(static_cast<size_t>(R + 1));
-    int64_t w = R;
-    for (int64_t d = 0; d <= R; ++d) {
-      while (w * w + d * d > R2) --w;
-      b.semiancho[static_cast<size_t>(d)] = w;
+    if (b.radioSemiancho != R) {
+      if (static_cast<int64_t>(b.semiancho.size()) < R + 1) b.semiancho.resize(static_cast<size_t>(R + 1));
+      int64_t w = R;
+      for (int64_t d = 0; d <= R; ++d) {
+        while (w * w + d * d > R2) --w;
+        b.semiancho[static_cast<size_t>(d)] = w;
+      }
+      b.radioSemiancho = R;
     }
     semi = b.semiancho.data();
   }
   auto semiancho = [&](int64_t d) { return semi != nullptr ? semi[d] : RaizEntera(R2 - d * d); };
+  // Spans are clipped here. The discs are looked at apart from the outline: the few pixels read
+  // twice cost less than merging spans on every row.
+  auto tramo = [&](const uint64_t* fila, int64_t x0, int64_t x1) {
+    x0 = std::max<int64_t>(x0, 0);
+    x1 = std::min<int64_t>(x1, ancho - 1);
+    return x0 <= x1 && HayEnTramo(fila, x0, x1);
+  };
 
-  const int64_t paso = v.paso;
+  const int64_t palabras = mapa.palabras;
+  const uint64_t* bits = mapa.bits.data();
   for (int64_t y = yLo; y <= yHi; ++y) {
-    const uint8_t* r = v.banda[0] + y * paso;
-    const uint8_t* g = v.banda[1] + y * paso;
-    const uint8_t* bl = v.banda[2] + y * paso;
-    const int64_t dA = y - m.ay, dB = y - m.by;
-    const bool enA = R >= 0 && dA >= -R && dA <= R, enB = R >= 0 && dB >= -R && dB <= R;
-    if (!enA && !enB) {
-      // Most rows: the outline's span alone.
-      const int64_t x0 = std::max<int64_t>(izq[y], 0), x1 = std::min<int64_t>(der[y], ancho - 1);
-      if (x0 <= x1 && HayObstaculo(r, g, bl, x0, x1, ancho)) return true;
-      continue;
-    }
-    // Up to three spans: the outline's and one per disc, merged so that no pixel is read twice.
-    int64_t a[3][2];
-    int c = 0;
-    if (izq[y] <= der[y]) a[c][0] = izq[y], a[c][1] = der[y], ++c;
-    if (enA) {
-      const int64_t w = semiancho(dA < 0 ? -dA : dA);
-      a[c][0] = m.ax - w, a[c][1] = m.ax + w, ++c;
-    }
-    if (enB) {
-      const int64_t w = semiancho(dB < 0 ? -dB : dB);
-      a[c][0] = m.bx - w, a[c][1] = m.bx + w, ++c;
-    }
-    for (int i = 1; i < c; ++i) {
-      for (int j = i; j > 0 && a[j][0] < a[j - 1][0]; --j) {
-        std::swap(a[j][0], a[j - 1][0]);
-        std::swap(a[j][1], a[j - 1][1]);
-      }
-    }
-    int64_t hasta = -1;  // last column already looked at on this row
-    for (int i = 0; i < c; ++i) {
-      const int64_t x0 = std::max(a[i][0], hasta + 1), x1 = std::min<int64_t>(a[i][1], ancho - 1);
-      if (x0 > x1) continue;
-      if (HayObstaculo(r, g, bl, x0, x1, ancho)) return true;
-      hasta = x1;
-    }
+    if (tramo(bits + y * palabras, izq[y], der[y])) return true;
   }
-  return false;
+  if (R < 0) return false;
+  auto disco = [&](int64_t xc, int64_t yc) {
+    const int64_t d0 = std::max(-R, -yc), d1 = std::min(R, alto - 1 - yc);
+    for (int64_t d = d0; d <= d1; ++d) {
+      const int64_t w = semiancho(d < 0 ? -d : d);
+      if (tramo(bits + (yc + d) * palabras, xc - w, xc + w)) return true;
+    }
+    return false;
+  };
+  return disco(m.ax, m.ay) || disco(m.bx, m.by);
 }
 
 }  // namespace
@@ -360,13 +392,21 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
   // The default context's colour is 0 after every test, as later drawing may rely on.
   MgraColor(M_DEFAULT, 0.0);
   const Mascara m = Convertir(axr, ayr, bxr, byr, radi_minim, Escala);
-  imaging::Vista v;
-  if (!imaging::VistaDe(Estado().BufferMapa, &v)) {
-    // No map: on the safe side, since "clear" would let a route run through walls.
-    talla_obst = true;
-    return;
+  if (borradorRapido == nullptr) borradorRapido = &borrador;
+  Borrador& b = *borradorRapido;
+  const MIL_ID id = Estado().BufferMapa;
+  const uint64_t generacion = imaging::Generacion(id);
+  if (generacion == 0 || generacion != b.mapa.generacion || id != b.mapa.id) {
+    // The generation is read before the pixels, so a write after it shows at the next test.
+    imaging::Vista v;
+    if (!imaging::VistaDe(id, &v) || generacion == 0) {
+      // No map: on the safe side, since "clear" would let a route run through walls.
+      talla_obst = true;
+      return;
+    }
+    Construir(b.mapa, id, generacion, v);
   }
-  talla_obst = Barrer(m, v);
+  talla_obst = Barrer(m, b);
 }
 
 }  // namespace trazea

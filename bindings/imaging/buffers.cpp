@@ -267,6 +267,7 @@ void MbufClear(MIL_ID buf, double color) {
   std::lock_guard<std::mutex> l(Cerrojo());
   const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufClear");
   if (o == nullptr) return;
+  Escrito(*o);
   const Vista v = VistaDeObjeto(*o);
   const Color c = ColorDe(color);
   for (int b = 0; b < 3; ++b)
@@ -281,6 +282,7 @@ void MbufCopy(MIL_ID origen, MIL_ID destino) {
   const Objeto* o = Buscar(origen, Tipo::Buffer, kOp);
   const Objeto* d = Buscar(destino, Tipo::Buffer, kOp);
   if (o == nullptr || d == nullptr) return;
+  Escrito(*d);
   const Vista vo = VistaDeObjeto(*o), vd = VistaDeObjeto(*d);
   const Imagen img = ImagenDeVista(vo);  // through a copy: the two may be regions of one parent
   VolcarImagen(img, vd);
@@ -323,6 +325,7 @@ void MbufPutPixel(MIL_ID buf, MIL_INT x, MIL_INT y, const uint8_t rgb[3]) {
   std::lock_guard<std::mutex> l(Cerrojo());
   const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufPutPixel");
   if (o == nullptr || x < 0 || y < 0 || x >= o->ancho || y >= o->alto) return;
+  Escrito(*o);
   const Vista v = VistaDeObjeto(*o);
   const size_t i = static_cast<size_t>(y) * static_cast<size_t>(v.paso) + static_cast<size_t>(x);
   for (int b = 0; b < 3; ++b) v.banda[b][i] = rgb[b];
@@ -336,6 +339,13 @@ bool VistaDe(MIL_ID buf, Vista* vista) {
   if (o == nullptr) return false;
   if (vista != nullptr) *vista = VistaDeObjeto(*o);
   return true;
+}
+
+uint64_t Generacion(MIL_ID buf) {
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const auto it = R().objetos.find(buf);
+  if (it == R().objetos.end() || it->second.tipo != Tipo::Buffer) return 0;
+  return it->second.pixeles->generacion;
 }
 
 int32_t ObjetosVivos() {

@@ -250,7 +250,9 @@ void MbufLoad(const char* fichero, MIL_ID buf) {
   }
   std::lock_guard<std::mutex> l(Cerrojo());
   const Objeto* o = Buscar(buf, Tipo::Buffer, kOp);  // freed meanwhile by another thread?
-  if (o != nullptr) VolcarImagen(img, VistaDeObjeto(*o));
+  if (o == nullptr) return;
+  Escrito(*o);
+  VolcarImagen(img, VistaDeObjeto(*o));
 }
 
 void MbufExport(const char* fichero, MIL_INT formato, MIL_ID buf) {

@@ -16,11 +16,13 @@ Color& ColorPorDefecto() {
   return c;
 }
 
-// Buffer and colour of a drawing call; false after a message.
+// Buffer and colour of a drawing call; false after a message. The buffer counts as written even
+// when the figure ends up clipped away.
 bool Preparar(MIL_ID ctx, MIL_ID buf, const char* operacion, Vista* v, Color* c) {
   if (!ColorDeContexto(ctx, operacion, c)) return false;
   const Objeto* o = Buscar(buf, Tipo::Buffer, operacion);
   if (o == nullptr) return false;
+  Escrito(*o);
   *v = VistaDeObjeto(*o);
   return true;
 }

@@ -112,6 +112,12 @@ struct Vista {
 };
 // False (and a message) when the id names no buffer.
 IMAGING_API bool VistaDe(MIL_ID buf, Vista* vista);
+// Write generation of a buffer's pixels, for callers that keep something derived from them: it
+// changes with every operation of this layer that writes pixels of the buffer, or of a parent or
+// child sharing them (clear, copy into, load, drawing, MimArith's destination, MbufPutPixel).
+// Writes through a Vista's pointers are not seen. 0, without a message, when the id names no
+// buffer; never 0 otherwise.
+IMAGING_API uint64_t Generacion(MIL_ID buf);
 
 // An 8-bit RGB picture in memory, rows top-down, 3 bytes a pixel (r, g, b).
 struct Imagen {

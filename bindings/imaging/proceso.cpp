@@ -109,6 +109,7 @@ void MimArith(double origen1, double origen2, MIL_ID destino, MIL_INT operacion)
     Avisar(kOp, "unknown operation " + std::to_string(operacion));
     return;
   }
+  Escrito(*d);
   const Fuente f1(*o1, *d), f2(*o2, *d);
   const Vista vd = VistaDeObjeto(*d);
   const int32_t ancho = std::min({f1.v.ancho, f2.v.ancho, vd.ancho});

@@ -19,6 +19,7 @@ enum class Tipo { Aplicacion, Sistema, Pantalla, Buffer, Grafico, Resultado };
 struct Pixeles {
   int32_t ancho = 0, alto = 0;
   std::vector<uint8_t> datos;
+  uint64_t generacion = 1;  // bumped by every write, whichever region (parent or child) it went through
 };
 
 struct Color {
@@ -58,6 +59,10 @@ void Borrar(MIL_ID id);
 bool SistemaValido(MIL_ID sys, const char* operacion);
 
 Vista VistaDeObjeto(const Objeto& buf);
+// Marks the buffer's pixels as written (for callers that cache what they read from them).
+inline void Escrito(const Objeto& buf) {
+  ++buf.pixeles->generacion;
+}
 // True when the two views share pixel storage (a child and its parent, or two children).
 bool Solapan(const Objeto& a, const Objeto& b);
 
