@@ -255,6 +255,64 @@ TEST_F(SegmentoTest, FarEndsAreClippedWithoutChangingTheMask) {
   }
 }
 
+// The map is read once into a bitmap of its obstacles; every later write through the imaging
+// layer, into the map buffer or into a child of it, must show at the next test.
+TEST_F(SegmentoTest, SeesWritesIntoTheMapMadeAfterAnEarlierTest) {
+  CargarConPixel(20, 20, 0, 0);
+  const MIL_ID mapa = trazea::Estado().BufferMapa;
+  const Segmento s{2, 10, 18, 10, 1};
+  const uint8_t negro[3] = {0, 0, 0}, blanco[3] = {255, 255, 255};
+  EXPECT_FALSE(Recta(s));
+  MbufPutPixel(mapa, 10, 11, negro);
+  EXPECT_TRUE(Recta(s));
+  MbufPutPixel(mapa, 10, 11, blanco);
+  EXPECT_FALSE(Recta(s));
+
+  MIL_ID hijo = M_NULL;
+  MbufChild2d(mapa, 5, 5, 10, 10, &hijo);
+  MgraColor(M_DEFAULT, 0.0);
+  MgraDot(M_DEFAULT, hijo, 12 - 5, 9 - 5);
+  EXPECT_TRUE(Recta(s));
+  MbufClear(hijo, 255.0);
+  EXPECT_FALSE(Recta(s));
+  MbufFree(hijo);
+
+  // A load into the same buffer, and a clear to black.
+  imaging::Imagen img = fixture::ImagenLlena(20, 20, 255, 255, 255);
+  fixture::PonerPixel(img, 18, 10, 0, 0, 0);
+  MbufLoad(fixture::Escribir(img, "otra.bmp").c_str(), mapa);
+  EXPECT_TRUE(Recta(s));
+  EXPECT_FALSE(Recta({2, 10, 17, 10, 0.3}));
+  MbufClear(mapa, 0.0);
+  EXPECT_TRUE(Recta({2, 10, 2, 10, 0.3}));
+  EXPECT_EQ(trazea::Estado().BufferMapa, mapa);
+}
+
+// Row ends and word boundaries of the bitmap: a segment along one row with r = 0.3 covers exactly
+// the pixels from one end to the other (no offset, discs of one pixel).
+TEST_F(SegmentoTest, BitmapEdgesAndWordBoundaries) {
+  for (const int ancho : {1, 2, 63, 64, 65, 127, 128, 129}) {
+    for (const int negro : {ancho - 1, 0, 62, 63, 64, 65, 127, 128}) {
+      if (negro < 0 || negro >= ancho) continue;
+      CargarConPixel(ancho, 5, negro, 2);
+      const struct {
+        int x0, x1;
+      } tramos[] = {
+          {negro, negro},         {negro + 1, negro + 40}, {negro - 40, negro - 1}, {negro - 40, negro},
+          {negro, negro + 70},    {-100, ancho + 100},     {ancho, ancho + 100},    {-100, -1},
+          {negro - 1, negro + 1}, {negro + 1, ancho - 1}};
+      for (const auto& t : tramos) {
+        const Segmento s{static_cast<double>(t.x0), 2, static_cast<double>(t.x1), 2, 0.3};
+        const bool cubre = std::min(t.x0, t.x1) <= negro && negro <= std::max(t.x0, t.x1);
+        EXPECT_EQ(Recta(s), cubre) << s << " black at " << negro << " of " << ancho;
+      }
+      // Down the black pixel's column, and down the last column.
+      EXPECT_TRUE(Recta({static_cast<double>(negro), -5, static_cast<double>(negro), 9, 0.3}));
+      EXPECT_EQ(Recta({ancho - 1.0, -5, ancho - 1.0, 9, 0.3}), negro == ancho - 1) << ancho << " " << negro;
+    }
+  }
+}
+
 // ---- The whole-image method, rebuilt from the imaging layer's operations ----------------------
 
 struct Contorno {
