@@ -182,7 +182,11 @@ void Casos(benchmark::internal::Benchmark* b) {
       for (int grados : {0, 20, 45, 70, 90, 135})
         for (int r : {2, 5, 10, 20}) b->Args({ancho, L, grados, r});
 }
-BENCHMARK(BM_Recta)->Apply(Casos)->ArgNames({"map", "L", "deg", "r"});
+// The fastest repetition shows the cost with the least interference from other work.
+double Minimo(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+BENCHMARK(BM_Recta)->Apply(Casos)->ArgNames({"map", "L", "deg", "r"})->ComputeStatistics("min", Minimo);
 
 // The pump with no window shown runs once per search iteration.
 void BM_BombearEventos(benchmark::State& state) {

@@ -356,8 +356,7 @@ bool Barrer(const Mascara& m, Borrador& b) {
     semi = b.semiancho.data();
   }
   auto semiancho = [&](int64_t d) { return semi != nullptr ? semi[d] : RaizEntera(R2 - d * d); };
-  // Spans are clipped here. The discs are looked at apart from the outline: the few pixels read
-  // twice cost less than merging spans on every row.
+  // Spans are clipped here.
   auto tramo = [&](const uint64_t* fila, int64_t x0, int64_t x1) {
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, ancho - 1);
@@ -366,19 +365,27 @@ bool Barrer(const Mascara& m, Borrador& b) {
 
   const int64_t palabras = mapa.palabras;
   const uint64_t* bits = mapa.bits.data();
-  for (int64_t y = yLo; y <= yHi; ++y) {
-    if (tramo(bits + y * palabras, izq[y], der[y])) return true;
-  }
-  if (R < 0) return false;
+  // A disc's span joins the row's outline span where the two touch or the row has none (nearly
+  // always), so that the row is looked at once; otherwise it is looked at on its own.
   auto disco = [&](int64_t xc, int64_t yc) {
-    const int64_t d0 = std::max(-R, -yc), d1 = std::min(R, alto - 1 - yc);
+    const int64_t d0 = std::max(-R, yLo - yc), d1 = std::min(R, yHi - yc);
     for (int64_t d = d0; d <= d1; ++d) {
-      const int64_t w = semiancho(d < 0 ? -d : d);
-      if (tramo(bits + (yc + d) * palabras, xc - w, xc + w)) return true;
+      const int64_t w = semiancho(d < 0 ? -d : d), y = yc + d;
+      const int64_t x0 = xc - w, x1 = xc + w;
+      if (izq[y] > der[y] || (x0 <= der[y] + 1 && x1 + 1 >= izq[y])) {
+        izq[y] = std::min(izq[y], x0);
+        der[y] = std::max(der[y], x1);
+      } else if (tramo(bits + y * palabras, x0, x1)) {
+        return true;
+      }
     }
     return false;
   };
-  return disco(m.ax, m.ay) || disco(m.bx, m.by);
+  if (R >= 0 && (disco(m.ax, m.ay) || disco(m.bx, m.by))) return true;
+  for (int64_t y = yLo; y <= yHi; ++y) {
+    if (tramo(bits + y * palabras, izq[y], der[y])) return true;
+  }
+  return false;
 }
 
 }  // namespace
