@@ -259,7 +259,7 @@ void Construir(MapaBits& mb, MIL_ID id, uint64_t generacion, const imaging::Vist
   mb.ancho = v.ancho;
   mb.alto = v.alto;
   mb.palabras = (mb.ancho + 63) / 64;
-  mb.bits.assign(static_cast<size_t>(mb.palabras * mb.alto), 0);
+  mb.bits.assign(static_cast<size_t>(mb.palabras * mb.alto + 1), 0);  // a trailing clear word
   for (int64_t y = 0; y < mb.alto; ++y) {
     const int64_t o = y * v.paso;
     const uint8_t *r = v.banda[0] + o, *g = v.banda[1] + o, *b = v.banda[2] + o;
@@ -276,16 +276,22 @@ void Construir(MapaBits& mb, MIL_ID id, uint64_t generacion, const imaging::Vist
   mb.generacion = generacion;
 }
 
-// Whether a bit of [x0, x1] is set, 0 <= x0 <= x1 < the row's width.
+// Whether a bit of [x0, x1] is set, 0 <= x0 <= x1 < the row's width. A span of up to 64 pixels is
+// read as the two words it may straddle, shifted together, with no branch on where it falls
+// (the word after a row's last is the next row's first, or the bitmap's trailing word).
 inline bool HayEnTramo(const uint64_t* fila, int64_t x0, int64_t x1) {
-  const int64_t w0 = x0 >> 6, w1 = x1 >> 6;
-  const uint64_t desde = ~uint64_t{0} << (x0 & 63), hasta = ~uint64_t{0} >> (63 - (x1 & 63));
-  if (w0 == w1) return (fila[w0] & desde & hasta) != 0;
-  if ((fila[w0] & desde) != 0) return true;
+  const int64_t w0 = x0 >> 6, n = x1 - x0 + 1;
+  const int s = static_cast<int>(x0 & 63);
+  if (n <= 64) {
+    const uint64_t v = (fila[w0] >> s) | ((fila[w0 + 1] << 1) << (63 - s));
+    return (v & (~uint64_t{0} >> (64 - n))) != 0;
+  }
+  const int64_t w1 = x1 >> 6;
+  if ((fila[w0] & (~uint64_t{0} << s)) != 0) return true;
   for (int64_t w = w0 + 1; w < w1; ++w) {
     if (fila[w] != 0) return true;
   }
-  return (fila[w1] & hasta) != 0;
+  return (fila[w1] & (~uint64_t{0} >> (63 - (x1 & 63)))) != 0;
 }
 
 // Scratch kept between calls so that a test allocates nothing: per-row outline extremes, the
