@@ -133,11 +133,22 @@ double NsPorLlamada(F&& f, int minimo, double presupuesto) {
 }
 
 struct Fila {
-  std::vector<double> nsRapido, nsEntero;  // one per repetition
+  // One per run of the case, the library's short runs that size the iteration count included.
+  std::vector<double> nsRapido, nsEntero, segundos;
   double area = 0;
 };
 // (L, degrees, radius) -> (map width -> figures), for the summary.
 std::map<std::tuple<int, int, int>, std::map<int, Fila>> resumen;
+
+// The runs long enough to count: at least half as long as the longest, which leaves out the
+// short sizing runs (a handful of cold iterations) and keeps the repetitions.
+std::vector<double> Medidas(const Fila& f, const std::vector<double>& v) {
+  const double largo = f.segundos.empty() ? 0.0 : *std::max_element(f.segundos.begin(), f.segundos.end());
+  std::vector<double> r;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (f.segundos[i] >= largo / 2) r.push_back(v[i]);
+  return r;
+}
 
 double Mediana(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -163,7 +174,8 @@ void BM_Recta(benchmark::State& state) {
 
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(Rapido(v, s));
-  const double nsRapido = SegundosDesde(t0) * 1e9 / static_cast<double>(state.iterations());
+  const double segundos = SegundosDesde(t0);
+  const double nsRapido = segundos * 1e9 / static_cast<double>(state.iterations());
 
   const double area = 2.0 * r * L + std::numbers::pi * r * r;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -173,6 +185,7 @@ void BM_Recta(benchmark::State& state) {
   Fila& f = resumen[{static_cast<int>(L), static_cast<int>(grados), static_cast<int>(r)}][ancho];
   f.nsRapido.push_back(nsRapido);
   f.nsEntero.push_back(nsEntero);
+  f.segundos.push_back(segundos);
   f.area = area;
 }
 
@@ -209,13 +222,15 @@ void ImprimirResumen() {
     auto a = filas.find(640), b = filas.find(2000);
     if (a == filas.end() || b == filas.end()) continue;
     const auto [L, grados, r] = clave;
-    const double nsA = Mediana(a->second.nsRapido), nsB = Mediana(b->second.nsRapido);
+    const Fila &fa = a->second, &fb = b->second;
+    const double nsA = Mediana(Medidas(fa, fa.nsRapido)), nsB = Mediana(Medidas(fb, fb.nsRapido));
     const double diff = (nsB - nsA) / nsA * 100.0;
     const double pxA = nsA / a->second.area, pxB = nsB / b->second.area;
     peor = std::max({peor, pxA, pxB});
     peorDiff = std::max(peorDiff, std::fabs(diff));
     std::printf("%5d %4d %3d | %10.1f %10.1f %6.1f%% | %7.3f %7.3f | %9.0f %9.0f\n", L, grados, r, nsA, nsB,
-                diff, pxA, pxB, Mediana(a->second.nsEntero) / nsA, Mediana(b->second.nsEntero) / nsB);
+                diff, pxA, pxB, Mediana(Medidas(fa, fa.nsEntero)) / nsA,
+                Mediana(Medidas(fb, fb.nsEntero)) / nsB);
   }
   std::printf("largest ns per swept pixel: %.3f; largest difference between the maps: %.1f%%\n", peor,
               peorDiff);
