@@ -386,7 +386,7 @@ bool Unidos(const Matriu& tree7, int32_t desde, int32_t hasta) {
 
 // Seed 3, 20 sampled nodes plus the boundary nodes against the one-phase builder with as many
 // nodes in all; the same radius, edge window and connection counts. The seed is one where the
-// comparison comes out this way, not every seed does (tests/roadmap2/README.md has the tally).
+// comparison comes out this way, not every seed does (the README has the tally).
 TEST_F(RoadMap2Test, BoundaryNodesCarryTheRouteThroughANarrowDoor) {
   trazea::InstalarManejadorMensajes([](const std::string&) {});
   const std::vector<std::string> mapa = MapaPuerta();
