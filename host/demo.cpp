@@ -110,6 +110,7 @@ int Conducir(const std::string& mapa, const Parametros& p, int32_t alto, const t
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep our lines in order with the layers' messages
   const std::string mapa = argc > 1 ? argv[1] : "maps/planta.bmp";
   const std::filesystem::path salida = argc > 2 ? argv[2] : "build/demo";
   std::filesystem::create_directories(salida);
