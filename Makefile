@@ -4,6 +4,9 @@ CMAKE  := cmake -G Ninja -Wno-dev
 PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
           libpng-dev libtiff-dev libsdl2-dev
 MAP    ?= maps/planta.bmp
+# ThreadSanitizer cannot map its shadow memory under the widest address randomisation of some
+# kernels; run its tests without randomisation where the system allows it.
+SINASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
 .PHONY: all deps build demo test test-release test-asan test-tsan bench clean
 
@@ -40,7 +43,7 @@ test-asan: deps
 test-tsan: deps
 	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTRAZEA_TSAN=ON
 	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
+	$(SINASLR) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
 bench: deps
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRAZEA_BENCH=ON -DTRAZEA_TESTS=OFF
