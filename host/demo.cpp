@@ -55,10 +55,8 @@ void PixelARobot(double px, double py, int32_t alto, double mmPorPixel, float& x
   y = static_cast<float>(-mundoX);
 }
 
-float Pose(int palabra) {
-  const float* p = &sfRobot.x + (palabra - 4);
-  return std::atomic_ref<const float>(*p).load();
-}
+// The record is written by the cycle thread word by word; read it the same way.
+float Leer(const float& campo) { return std::atomic_ref<const float>(campo).load(); }
 
 // Sends the robot to every `paso`-th sample and to the last one; returns the number of moves that
 // arrived.
@@ -100,9 +98,9 @@ int Conducir(const std::string& mapa, const Parametros& p, int32_t alto, const t
     if (s == ultima) break;
   }
   std::printf("robot: %d of %d moves arrived in %.1f s of simulated time; at (%.0f, %.0f) mm, heading %.0f deg\n",
-              llegadas, movimientos, static_cast<double>(simTiempoMs()) / 1000.0, Pose(4), Pose(5), Pose(6));
+              llegadas, movimientos, static_cast<double>(simTiempoMs()) / 1000.0, Leer(sfRobot.x), Leer(sfRobot.y), Leer(sfRobot.th));
   PixelARobot(muestras(ultima, 0), muestras(ultima, 1), alto, p.mmPorPixel, x, y);
-  std::printf("robot: %.0f mm from the goal\n", std::hypot(Pose(4) - x, Pose(5) - y));
+  std::printf("robot: %.0f mm from the goal\n", std::hypot(Leer(sfRobot.x) - x, Leer(sfRobot.y) - y));
   sfDisconnectFromRobot();
   return llegadas;
 }

@@ -30,8 +30,9 @@ class Lienzo {
   // Loads a 24-bit bitmap as the picture; the canvas takes its size. Fault 53 when the file does
   // not exist, 481 when it is not a readable bitmap; the old picture then stays.
   void CargarImagen(const std::string& fichero);
-  // Coordinate system (0, 0)-(ancho, alto); kept for the record, one unit stays one pixel.
-  void FijarEscala(double ancho, double alto);
+  // Coordinate system (0, 0)-(ancho, alto): one user unit stays one image pixel whatever the
+  // host passes, so there is nothing to keep.
+  void FijarEscala(double /*ancho*/, double /*alto*/) {}
 
   int32_t Ancho() const { return ancho_; }
   int32_t Alto() const { return alto_; }
@@ -57,7 +58,6 @@ class Lienzo {
 
  private:
   int32_t ancho_ = 0, alto_ = 0;
-  double escalaAncho_ = 0.0, escalaAlto_ = 0.0;
   std::vector<int32_t> pixeles_;
   uint64_t version_ = 0;
 };

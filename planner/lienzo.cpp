@@ -74,11 +74,6 @@ void Lienzo::CargarImagen(const std::string& fichero) {
   ++version_;
 }
 
-void Lienzo::FijarEscala(double ancho, double alto) {
-  escalaAncho_ = ancho;
-  escalaAlto_ = alto;
-}
-
 int32_t Lienzo::LeerPunto(double x, double y) const {
   int64_t px, py;
   if (!Pixel(x, px) || !Pixel(y, py) || px < 0 || py < 0 || px >= ancho_ || py >= alto_) return -1;
