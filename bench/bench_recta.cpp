@@ -24,7 +24,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
-#include "trazea.h"
+#include <trazea/trazea.h>
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "constructor.h"
 #include "interno.h"
 #include "mapas_ascii.h"
-#include "trazea.h"
+#include <trazea/trazea.h>
 
 namespace {
 

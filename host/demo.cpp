@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
-#include "imaging.h"
-#include "robot.h"
-#include "trazea.h"
+#include <imaging/imaging.h>
+#include <robot/robot.h>
+#include <trazea/trazea.h>
 
 namespace {
 

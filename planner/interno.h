@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging.h"
-#include "trazea.h"
+#include <imaging/imaging.h>
+#include <trazea/trazea.h>
 
 namespace trazea {
 

@@ -6,8 +6,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "imaging.h"
 #include "registro.h"
+#include <imaging/imaging.h>
 
 namespace imaging::interno {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "imaging.h"
 #include "registro.h"
+#include <imaging/imaging.h>
 
 namespace imaging {
 

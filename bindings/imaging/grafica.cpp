@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "imaging.h"
 #include "registro.h"
+#include <imaging/imaging.h>
 
 using namespace imaging::interno;
 using imaging::Vista;

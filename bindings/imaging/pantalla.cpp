@@ -1,7 +1,7 @@
 // Displays. Showing a buffer in the host's window comes with the map view; until then a display
 // is an object that remembers the buffer and window selected on it and shows nothing.
-#include "imaging.h"
 #include "registro.h"
+#include <imaging/imaging.h>
 
 using namespace imaging::interno;
 

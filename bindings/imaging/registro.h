@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 namespace imaging::interno {
 

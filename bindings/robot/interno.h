@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "robot.h"
+#include <robot/robot.h>
 
 namespace robot {
 

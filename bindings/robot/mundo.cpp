@@ -5,8 +5,8 @@
 #include <limits>
 #include <tuple>
 
-#include "imaging.h"
 #include "interno.h"
+#include <imaging/imaging.h>
 
 namespace robot {
 namespace {

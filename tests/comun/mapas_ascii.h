@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 namespace fixture {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 namespace prueba {
 

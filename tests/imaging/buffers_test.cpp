@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ayuda.h"
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 namespace {
 

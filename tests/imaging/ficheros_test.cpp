@@ -8,8 +8,8 @@
 #include <random>
 
 #include "ayuda.h"
-#include "imaging.h"
 #include "mapas_ascii.h"
+#include <imaging/imaging.h>
 
 namespace {
 

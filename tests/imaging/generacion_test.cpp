@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ayuda.h"
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 namespace {
 

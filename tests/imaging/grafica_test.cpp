@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ayuda.h"
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 namespace {
 

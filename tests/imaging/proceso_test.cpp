@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ayuda.h"
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 namespace {
 

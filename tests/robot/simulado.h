@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "robot.h"
+#include <robot/robot.h>
 
 namespace prueba {
 

@@ -12,7 +12,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
-#include "trazea.h"
+#include <trazea/trazea.h>
 
 namespace forma {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "linea.h"
+#include <imaging/linea.h>
 
 #if defined(_WIN32)
 #define IMAGING_API __declspec(dllexport)

@@ -9,7 +9,7 @@
 #include "geom.h"
 #include "interno.h"
 #include "mapas_ascii.h"
-#include "trazea.h"
+#include <trazea/trazea.h>
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "imaging.h"
 #include "interno.h"
 #include "mapas_ascii.h"
-#include "trazea.h"
+#include <imaging/imaging.h>
+#include <trazea/trazea.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "interno.h"
-#include "trazea.h"
+#include <trazea/trazea.h>
 
 namespace {
 

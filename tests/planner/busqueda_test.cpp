@@ -11,7 +11,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
-#include "trazea.h"
+#include <trazea/trazea.h>
 
 namespace {
 
