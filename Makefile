@@ -2,13 +2,13 @@
 JOBS   ?= $(shell nproc)
 CMAKE  := cmake -G Ninja -Wno-dev
 PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-          libpng-dev libtiff-dev libsdl2-dev
+          libpng-dev libtiff-dev libsdl2-dev clang libclang-rt-14-dev
 MAP    ?= maps/planta.bmp
 # ThreadSanitizer cannot map its shadow memory under the widest address randomisation of some
 # kernels; run its tests without randomisation where the system allows it.
 SINASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-.PHONY: all deps build demo test test-release test-asan test-tsan bench clean
+.PHONY: all deps build demo test test-release test-asan test-tsan test-fuzz fuzz build-fuzz bench clean
 
 all: build
 
@@ -29,7 +29,7 @@ build: deps
 demo: build
 	./build/host/trazea_demo $(MAP) build/demo
 
-test: test-release test-asan test-tsan
+test: test-release test-asan test-tsan test-fuzz
 
 test-release: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -45,10 +45,23 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	$(SINASLR) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
+# The libFuzzer targets, built with clang under ASan and UBSan. The test run feeds each a fixed
+# number of inputs with a fixed seed; `make fuzz` runs each for FUZZ_SECONDS and prints the figures.
+FUZZ_SECONDS ?= 60
+build-fuzz: deps
+	CC=clang CXX=clang++ $(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTRAZEA_SANITIZE=ON -DTRAZEA_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+
+test-fuzz: build-fuzz
+	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) -L fuzz
+
+fuzz: build-fuzz
+	tests/fuzz/fuzzear.sh build-fuzz $(FUZZ_SECONDS)
+
 bench: deps
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRAZEA_BENCH=ON -DTRAZEA_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
 
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-bench build-fuzz

@@ -108,7 +108,10 @@ TEST(Matrices, BoundsHonourLowerBoundsAndFaultNine) {
   EXPECT_EQ(m.mat(3, 0), 33);
   EXPECT_EQ(m.mat(2, -1), 0);
   const std::pair<int64_t, int64_t> fuera[] = {{0, 0}, {4, 0}, {1, -3}, {1, 1}, {int64_t{1} << 40, 0}};
-  for (auto [i, j] : fuera) EXPECT_EQ(FallaDe([&] { m.mat(i, j); }), 9) << i << ", " << j;
+  for (const auto& [i, j] : fuera) {
+    const int64_t fila = i, columna = j;  // a lambda may not capture a structured binding in every compiler
+    EXPECT_EQ(FallaDe([&] { m.mat(fila, columna); }), 9) << i << ", " << j;
+  }
   // The store is first index fastest: (1, -2), (2, -2), (3, -2), (1, -1), ...
   EXPECT_EQ(m.mat.Datos()[0], 11);
   EXPECT_EQ(m.mat.Datos()[8], 33);
