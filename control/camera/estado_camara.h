@@ -1,0 +1,8 @@
+// Camera: the state it keeps between calls (recording numbers).
+#pragma once
+
+namespace rovimo {
+
+struct EstadoCamara {};
+
+}  // namespace rovimo

@@ -1,0 +1,7 @@
+#include "estado.h"
+
+namespace rovimo {
+
+constinit Estado estado{};
+
+}  // namespace rovimo

@@ -1,0 +1,156 @@
+/* Rovimo: the control library of the mobile robot, as 58 plain C functions over one module state.
+ *
+ * Frames and units. World frame: the map's, millimetres, origin at the map image's bottom-left
+ * corner, x to the right, y up; headings in degrees, 0 up the map, positive counter-clockwise.
+ * Device frame: map pixels, column to the right, row down from the top-left corner. The robot
+ * layer's own frame (world turned by 90 degrees) never shows here: the robot functions convert.
+ * Imaging ids are the imaging layer's 32-bit ids; a window handle is the host's window (void*).
+ *
+ * Order of use (nothing checks it): the imaging system, then a map (NuevoMapaMIL or AbrirMapaMIL),
+ * PosicionarRobotVirtual before the first ActualizarVista, ConexionConRobot before any robot
+ * function. No function reports failure except through the results listed here; a fault inside a
+ * call ends that call with one line on the debugger output (stderr on Linux).
+ *
+ * Threads. Call everything from one host thread. SeguirSpline and LanzarThreadPanTilt start a short
+ * thread each; send the next goal only once ThreadState() returns 1. */
+#ifndef ROVIMO_ROVIMO_H
+#define ROVIMO_ROVIMO_H
+
+#include <stdint.h>
+
+/* The calling convention of the published surface: callee-pops on 32-bit Windows, the platform's
+ * own elsewhere. */
+#if defined(_WIN32)
+#define ROVIMO_LLAMADA __stdcall
+#if defined(ROVIMO_CONSTRUYENDO)
+#define ROVIMO_API __declspec(dllexport)
+#else
+#define ROVIMO_API __declspec(dllimport)
+#endif
+#else
+#define ROVIMO_LLAMADA
+#define ROVIMO_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Records ------------------------------------------------------------------------------------ */
+
+/* The input flags of one poll, each 0 or 1. */
+typedef struct EstadoEntrada {
+  int32_t arriba;    /* joystick forward, or the up arrow key */
+  int32_t abajo;     /* joystick back, or the down arrow key */
+  int32_t derecha;   /* joystick right, or the right arrow key */
+  int32_t izquierda; /* joystick left, or the left arrow key */
+  int32_t disparo;   /* joystick button 0 or 1, or the space bar (window-system keyboard) */
+} EstadoEntrada;
+
+/* The parameters of the four behaviours of CargarBehaviors, by index:
+ *   0-6   "Evita Colision":      0-2 its three start ints, 3-6 front and side distance (mm),
+ *                                 turn speed (deg/s), strength
+ *   7-11  "Mantener Distancias": 7-9 start ints, 10-11 reaction distance (mm), speed (mm/s)
+ *   12-15 "Velocidad Constante": 12-14 start ints, 15 speed (mm/s)
+ *   16-18 "Detener Robot":       start ints
+ * The start ints of a group (truncated toward zero) are passed second, first, third: the robot
+ * layer's priority, weight and start-interrupted flag. */
+typedef struct ParametrosBehaviors {
+  double valores[19];
+} ParametrosBehaviors;
+
+/* ---- Robot link and motion ------------------------------------------------------------------------ */
+/* modo 0: the simulator's mailslot; 1: by `nombre`. Start pose in world mm and degrees. 1 = connected */
+ROVIMO_API int ROVIMO_LLAMADA ConexionConRobot(int modo, double x, double y, double rumbo,
+                                               const char* nombre);
+ROVIMO_API void ROVIMO_LLAMADA DesconexionRobot(void);
+ROVIMO_API void ROVIMO_LLAMADA AvanzarRobot(int velocidad);          /* mm/s forward */
+ROVIMO_API void ROVIMO_LLAMADA RetrocederRobot(int velocidad);       /* mm/s backward */
+ROVIMO_API void ROVIMO_LLAMADA GirarRobotIzquierda(int velocidad);   /* deg/s counter-clockwise */
+ROVIMO_API void ROVIMO_LLAMADA GirarRobotDerecha(int velocidad);     /* deg/s clockwise */
+ROVIMO_API void ROVIMO_LLAMADA DetenerTraslacionRobot(void);         /* speed 0 */
+ROVIMO_API void ROVIMO_LLAMADA DetenerGiroRobot(void);               /* turn speed 0 */
+ROVIMO_API void ROVIMO_LLAMADA GirarRobotHastaAnguloN(double rumbo); /* degrees, truncated toward zero */
+ROVIMO_API void ROVIMO_LLAMADA GetRobotPosition(double* x, double* y, double* rumbo); /* world mm, degrees */
+ROVIMO_API int ROVIMO_LLAMADA ThreadState(void); /* 1 once the last spline run ended */
+
+/* ---- Behaviours ------------------------------------------------------------------------------------- */
+ROVIMO_API void ROVIMO_LLAMADA CargarBehaviors(const ParametrosBehaviors* parametros); /* starts the four */
+ROVIMO_API void ROVIMO_LLAMADA DescargarBehaviors(void);                        /* removes the four by name */
+ROVIMO_API void ROVIMO_LLAMADA Behav_Loaded(const char* fichero, int no_leido); /* a behaviour file */
+ROVIMO_API void ROVIMO_LLAMADA Behav_Kill(const char* tarea);                   /* removes a task by name */
+ROVIMO_API void ROVIMO_LLAMADA Behav_Pause(const char* tarea);  /* interrupts a task by name */
+ROVIMO_API void ROVIMO_LLAMADA Behav_Resume(const char* tarea); /* resumes a task by name */
+
+/* ---- Spline following and sonar ----------------------------------------------------------------- */
+/* Goal (x, y) in world mm; `no_leido` is not read; p1-p4 go to the goal behaviour: speed (mm/s),
+ * arrival radius (mm), time limit (s), turn speed (deg/s), 0 each for the robot layer's default */
+ROVIMO_API void ROVIMO_LLAMADA SeguirSpline(int x, int y, int no_leido, int p1, int p2, int p3, int p4);
+ROVIMO_API void ROVIMO_LLAMADA ObtenerLecturaSonares(void);       /* collects the echoes on the map */
+ROVIMO_API void ROVIMO_LLAMADA VaciarBufferLecturasSonares(void); /* empties the echo store */
+
+/* ---- Map view ------------------------------------------------------------------------------------------ */
+/* scale: world mm per pixel; heights and widths in pixels; out: display and buffer ids */
+ROVIMO_API void ROVIMO_LLAMADA NuevoMapaMIL(void* ventana, int alto, int ancho, double escala,
+                                            int32_t sistema, int32_t* display, int32_t* buffer);
+/* from a description file, objects under `prefijo`; out: size in pixels, start pose (world) */
+ROVIMO_API void ROVIMO_LLAMADA AbrirMapaMIL(void* ventana, const char* fichero, const char* prefijo,
+                                            int* alto, int* ancho, double escala, double* x, double* y,
+                                            double* rumbo, int32_t sistema, int32_t* display,
+                                            int32_t* buffer);
+ROVIMO_API void ROVIMO_LLAMADA SalvarMapaMIL(const char* fichero); /* the map image, 24-bit bitmap */
+ROVIMO_API void ROVIMO_LLAMADA CerrarMapaMIL(int32_t display);
+/* new scale (mm per pixel), offsets (mm), turn (degrees), centre (pixels), fill flag */
+ROVIMO_API void ROVIMO_LLAMADA RecalcularMapaMIL(double escala, double dx, double dy, double angulo,
+                                                 int centro_x, int centro_y, int rellenar);
+ROVIMO_API void ROVIMO_LLAMADA TransfMundoDispositivo(double x, double y, double* columna, double* fila);
+ROVIMO_API void ROVIMO_LLAMADA TransfDispositivoMundo(double columna, double fila, double* x, double* y);
+ROVIMO_API void ROVIMO_LLAMADA UsarZonaAltaResolucion(void);
+ROVIMO_API void ROVIMO_LLAMADA AjustarZonaAltaResolucion(int x1, int y1, int x2, int y2); /* world mm */
+ROVIMO_API void ROVIMO_LLAMADA NoUsarZonaAltaResolucion(void);
+/* robot pose (world mm, degrees), camera-head angle (degrees), mode */
+ROVIMO_API void ROVIMO_LLAMADA PosicionarRobotVirtual(double x, double y, double rumbo, double cabeza,
+                                                      int modo);
+ROVIMO_API void ROVIMO_LLAMADA ActualizarVista(double x, double y, double rumbo, double cabeza, int modo);
+ROVIMO_API void ROVIMO_LLAMADA PintarPuntoTrayectoria(double x, double y);               /* world mm */
+ROVIMO_API void ROVIMO_LLAMADA SplineTracer(double x1, double y1, double x2, double y2); /* world mm */
+
+/* ---- Camera ----------------------------------------------------------------------------------------------
+ */
+ROVIMO_API void ROVIMO_LLAMADA InicializarSystemaMIL(int32_t* aplicacion, int32_t* sistema); /* out */
+ROVIMO_API void ROVIMO_LLAMADA CerrarSystemaMIL(int32_t aplicacion, int32_t sistema, int32_t otro_sistema);
+ROVIMO_API void ROVIMO_LLAMADA ConectarCamaraMIL(void* ventana, int32_t* sistema, int32_t* display,
+                                                 int32_t* buffer, int32_t* digitalizador, int no_leido1,
+                                                 int no_leido2);
+ROVIMO_API void ROVIMO_LLAMADA DesconectarCamaraMIL(int32_t display, int32_t digitalizador, int32_t buffer);
+ROVIMO_API void ROVIMO_LLAMADA CaptarImagenCamaraMIL(int32_t digitalizador, int32_t buffer);
+ROVIMO_API void ROVIMO_LLAMADA GrabarBuffer(void); /* the visible map to a numbered file */
+
+/* ---- Pan-tilt unit ------------------------------------------------------------------------------------- */
+ROVIMO_API int ROVIMO_LLAMADA ConectarPAN_TILT(const char* direccion); /* relay address; 1 = open */
+ROVIMO_API void ROVIMO_LLAMADA DesconectarPAN_TILT(void);
+ROVIMO_API int ROVIMO_LLAMADA PanDerecha(int velocidad); /* results: the unit's answer byte */
+ROVIMO_API int ROVIMO_LLAMADA PanIzquierda(int velocidad);
+ROVIMO_API int ROVIMO_LLAMADA TiltArriba(int velocidad);
+ROVIMO_API int ROVIMO_LLAMADA TiltAbajo(int velocidad);
+ROVIMO_API int ROVIMO_LLAMADA DetenerPan(void);
+ROVIMO_API int ROVIMO_LLAMADA DetenerTilt(void);
+ROVIMO_API int ROVIMO_LLAMADA GirarPanHastaAnguloN(int16_t posicion, int16_t velocidad); /* unit positions */
+ROVIMO_API int ROVIMO_LLAMADA GirarTiltHastaAnguloN(int16_t posicion, int16_t velocidad);
+ROVIMO_API int ROVIMO_LLAMADA PosicionPAN(void); /* unit positions */
+ROVIMO_API int ROVIMO_LLAMADA PosicionTILT(void);
+ROVIMO_API int ROVIMO_LLAMADA VelocidadPAN(void);
+ROVIMO_API void ROVIMO_LLAMADA LanzarThreadPanTilt(int orden, int valor); /* runs one command on a thread */
+
+/* ---- Joystick and keyboard ------------------------------------------------------------------------------
+ */
+ROVIMO_API int ROVIMO_LLAMADA IniciarDInput(int modo); /* 1: joystick, else keyboard; 1 = ready */
+ROVIMO_API EstadoEntrada ROVIMO_LLAMADA DirectInputPollDevice(void);    /* the device of IniciarDInput */
+ROVIMO_API EstadoEntrada ROVIMO_LLAMADA NonDirectInputPollDevice(void); /* the window system's keys */
+ROVIMO_API void ROVIMO_LLAMADA CerrarDInput(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ROVIMO_ROVIMO_H */
