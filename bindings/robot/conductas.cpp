@@ -116,13 +116,15 @@ bool Combinar(std::vector<Nivel>& niveles, double* resultado) {
   double resto = 1.0, suma = 0.0, total = 0.0;
   for (const Nivel& n : niveles) {
     if (n.pesos <= 0.0) continue;
+    // A masked level (w = 0) adds nothing, however large its sum.
     const double w = n.activacion * resto;
-    suma += w * n.suma / n.pesos;
+    if (w <= 0.0) continue;
+    suma = Saturar(suma + w * Saturar(n.suma / n.pesos));
     total += w;
     resto *= 1.0 - n.activacion;
   }
   if (total <= 0.0) return false;
-  *resultado = suma / total;
+  *resultado = Saturar(suma / total);
   return true;
 }
 
@@ -132,8 +134,8 @@ void Acumular(std::vector<Nivel>& niveles, int32_t prioridad, int32_t peso, cons
       std::find_if(niveles.begin(), niveles.end(), [&](const Nivel& n) { return n.prioridad == prioridad; });
   if (it == niveles.end()) it = niveles.insert(niveles.end(), Nivel{prioridad});
   const double w = salida.activacion * peso;
-  it->suma += w * salida.valor;
-  it->pesos += w;
+  it->suma = Saturar(it->suma + Saturar(w * salida.valor));
+  it->pesos = Saturar(it->pesos + w);
   it->activacion = std::max(it->activacion, salida.activacion);
 }
 
@@ -244,7 +246,9 @@ int32_t IniciarProceso(Simulador& s, TipoConducta tipo, const std::string& nombr
     }
     const double distancia = std::hypot(p.metaX - s.pose.x, p.metaY - s.pose.y);
     const double limiteS = param[2] > 0.0 ? param[2] : std::max(10.0, 5.0 + 3.0 * distancia / p.velocidad);
-    p.limiteCiclos = static_cast<int64_t>(std::ceil(limiteS / kCicloS));
+    // A far goal's limit saturates rather than overflowing the count of cycles.
+    const double ciclos = std::ceil(limiteS / kCicloS);
+    p.limiteCiclos = ciclos < 9e18 ? static_cast<int64_t>(ciclos) : std::numeric_limits<int64_t>::max();
     s.procesos.push_back(p);
     Proceso& q = s.procesos.back();
     if (!meta)
@@ -291,6 +295,12 @@ int sfStartBehavior(const Conducta* conducta, const char* nombre, int prioridad,
     for (int32_t i = 0; i < n; ++i) param[i] = va_arg(ap, double);
   }
   va_end(ap);
+  for (int32_t i = 0; i < 4; ++i)
+    if (!std::isfinite(param[i])) {
+      Avisar("robot: sfStartBehavior: parameter " + std::to_string(i + 1) +
+             " is not a finite number; nothing started");
+      return 0;
+    }
   Simulador& s = Sim();
   std::lock_guard<std::mutex> l(s.m);
   const Punto* meta = conducta->tipo == TipoConducta::kIrAPunto ? BuscarPunto(s, asa) : nullptr;
@@ -360,8 +370,8 @@ int simPuntoLocal(PuntoGlobal* asa, float* x, float* y) {
   std::lock_guard<std::mutex> l(s.m);
   const Punto* p = BuscarPunto(s, asa);
   if (!p) return 0;
-  if (x) *x = static_cast<float>(p->lx);
-  if (y) *y = static_cast<float>(p->ly);
+  if (x) *x = AFlotante(p->lx);
+  if (y) *y = AFlotante(p->ly);
   return 1;
 }
 

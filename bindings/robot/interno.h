@@ -3,8 +3,10 @@
 // Simulador& expects its mutex to be held by the caller.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -28,6 +30,17 @@ template <class T>
 inline void Publicar(T& palabra, T valor) {
   std::atomic_ref<T> a(palabra);
   if (a.load(std::memory_order_relaxed) != valor) a.store(valor, std::memory_order_relaxed);
+}
+
+// A double for an exported single-precision word: saturated to the float range, not-a-number as 0,
+// so no conversion leaves the finite range.
+inline float AFlotante(double v) {
+  if (!(v == v)) return 0.0f;
+  return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+// Sums and products of behaviour values clamped to the finite range instead of overflowing.
+inline double Saturar(double v) {
+  return std::clamp(v, -DBL_MAX, DBL_MAX);
 }
 
 // Diagnostics for the debugger output (platform seam).

@@ -19,7 +19,9 @@ double Acercar(double actual, double deseado, double paso) {
   return std::max(deseado, actual - paso);
 }
 
+// Not-a-number asks for nothing: 0.
 double Recortar(double v, double limite) {
+  if (!(v == v)) return 0.0;
   return std::clamp(v, -limite, limite);
 }
 
@@ -89,7 +91,10 @@ bool Mover(Simulador& s) {
       break;
     }
   }
-  s.pose = Pose{fin.x, fin.y, NormalizarGrados(fin.th)};
+  // Finite speeds over one cycle keep a finite pose finite; should rounding ever say otherwise,
+  // the robot stays where it was.
+  if (std::isfinite(fin.x) && std::isfinite(fin.y) && std::isfinite(fin.th))
+    s.pose = Pose{fin.x, fin.y, NormalizarGrados(fin.th)};
   if (bloqueado) s.vel = 0.0;
   return bloqueado;
 }

@@ -31,11 +31,14 @@ double Holgura(const Mundo& m, double rx, double ry, double hasta) {
   if (m.Vacio()) return hasta;
   const double X = MundoX(rx, ry), Y = MundoY(rx, ry), e = m.escala;
   if (!(X > -hasta && X < m.ancho * e + hasta && Y > -hasta && Y < m.alto * e + hasta)) return hasta;
-  const auto celda = [e](double v) { return static_cast<int64_t>(std::floor(v / e)); };
-  const int64_t c0 = std::max<int64_t>(0, celda(X - hasta)),
-                c1 = std::min<int64_t>(m.ancho - 1, celda(X + hasta));
-  const int64_t g0 = std::max<int64_t>(0, celda(Y - hasta)),
-                g1 = std::min<int64_t>(m.alto - 1, celda(Y + hasta));
+  // Clamped to the image before the conversion: no index from a number out of range.
+  const auto celda = [e](double v, int32_t n) {
+    return static_cast<int64_t>(std::clamp(std::floor(v / e), -1.0, static_cast<double>(n)));
+  };
+  const int64_t c0 = std::max<int64_t>(0, celda(X - hasta, m.ancho)),
+                c1 = std::min<int64_t>(m.ancho - 1, celda(X + hasta, m.ancho));
+  const int64_t g0 = std::max<int64_t>(0, celda(Y - hasta, m.alto)),
+                g1 = std::min<int64_t>(m.alto - 1, celda(Y + hasta, m.alto));
   double mejor = hasta * hasta;
   for (int64_t g = g0; g <= g1; ++g) {
     const double dy = std::max({static_cast<double>(g) * e - Y, 0.0, Y - static_cast<double>(g + 1) * e});
@@ -50,7 +53,7 @@ double Holgura(const Mundo& m, double rx, double ry, double hasta) {
 }
 
 double Alcance(const Mundo& m, double rx, double ry, double grados, double maximo) {
-  if (m.Vacio()) return maximo;
+  if (m.Vacio() || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(grados)) return maximo;
   const double X = MundoX(rx, ry), Y = MundoY(rx, ry), e = m.escala;
   // A heading's direction in the map frame: robot (cos, sin) turned by +90 degrees.
   const double dx = -std::sin(Radianes(grados)), dy = std::cos(Radianes(grados));

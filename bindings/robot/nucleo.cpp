@@ -75,11 +75,11 @@ void PublicarRegistro(const Simulador& s) {
   Publicar(sfRobot.motores, int32_t{s.motores});
   Publicar(sfRobot.ciclo, static_cast<uint32_t>(s.ciclos));
   Publicar(sfRobot.contacto, int32_t{s.contacto});
-  Publicar(sfRobot.x, static_cast<float>(s.pose.x));
-  Publicar(sfRobot.y, static_cast<float>(s.pose.y));
-  Publicar(sfRobot.th, static_cast<float>(s.pose.th));
-  Publicar(sfRobot.vel, static_cast<float>(s.vel));
-  Publicar(sfRobot.rvel, static_cast<float>(s.rvel));
+  Publicar(sfRobot.x, AFlotante(s.pose.x));
+  Publicar(sfRobot.y, AFlotante(s.pose.y));
+  Publicar(sfRobot.th, AFlotante(s.pose.th));
+  Publicar(sfRobot.vel, AFlotante(s.vel));
+  Publicar(sfRobot.rvel, AFlotante(s.rvel));
   Publicar(sfIsConnected, int{s.conectado});
 }
 

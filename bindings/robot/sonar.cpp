@@ -41,8 +41,8 @@ void AnilloEcos::Exportar(const Pose& pose) {
   for (int32_t i = 0; i < cuenta; ++i) {
     double lx, ly;
     ALocal(pose, eco[static_cast<size_t>(i)].x, eco[static_cast<size_t>(i)].y, &lx, &ly);
-    Publicar(b.x[i], static_cast<float>(lx));
-    Publicar(b.y[i], static_cast<float>(ly));
+    Publicar(b.x[i], AFlotante(lx));
+    Publicar(b.y[i], AFlotante(ly));
     Publicar(b.valido[i], int32_t{1});
   }
   for (int32_t i = cuenta; i < exportadas; ++i) Publicar(b.valido[i], int32_t{0});
