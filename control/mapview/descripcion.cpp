@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "depuracion_mapa.h"
+#include "depuracion.h"
 
 namespace rovimo::mapa {
 

@@ -1,4 +1,4 @@
-#include "descripcion.h"
+#include "mapview/descripcion.h"
 
 #include <gtest/gtest.h>
 
