@@ -12,6 +12,10 @@
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
 
+namespace pantalla {
+class Ventana;
+}
+
 namespace trazea {
 
 // Packed canvas colours, 0x00BBGGRR.
@@ -77,7 +81,6 @@ struct Temporizador {
 
 // ---- Debug window ---------------------------------------------------------------------------------
 enum class EstadoVentana { Normal = 0, Minimizada = 1 };
-class Pantalla;
 
 struct VentanaDepuracion {
   Lienzo mapa;
@@ -86,7 +89,7 @@ struct VentanaDepuracion {
   EstadoVentana estado = EstadoVentana::Normal;
   int32_t anchoTwips = 5565, altoTwips = 4260;
   const std::string titulo = "Debug Window";
-  std::shared_ptr<Pantalla> pantalla;  // the window on a display, once one was opened
+  std::shared_ptr<pantalla::Ventana> pantalla;  // the window on a display, once one was opened
 
   void Mostrar();  // shown without blocking
   void Ocultar();

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "interno.h"
-#include "pantalla.h"
 
 namespace trazea {
 

@@ -34,6 +34,12 @@ struct BombaRapida {
 };
 constinit thread_local BombaRapida rapida TRAZEA_TLS_RAPIDO;
 
+// The canvas as the window shows it.
+pantalla::Imagen Imagen(const Lienzo& lienzo) {
+  return {lienzo.Ancho(), lienzo.Alto(), reinterpret_cast<const uint32_t*>(lienzo.Pixeles().data()),
+          lienzo.Version()};
+}
+
 constexpr int64_t kLecturaCortaNs = 50'000;
 constexpr int64_t kLecturaLargaNs = 200'000;
 constexpr uint32_t kPeriodoMaximo = 4096;
@@ -63,7 +69,9 @@ int64_t AhoraMs() {
 }
 
 namespace {
-int64_t AhoraNs() { return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs(); }
+int64_t AhoraNs() {
+  return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs();
+}
 }  // namespace
 
 void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
@@ -135,9 +143,9 @@ void VentanaDepuracion::Mostrar() {
   visible = true;
   bombasEnVacio = 0;
   if (!pantallaPermitida.load(std::memory_order_relaxed)) return;
-  if (!pantalla) pantalla = AbrirPantalla();
+  if (!pantalla) pantalla = pantalla::Abrir();
   if (!pantalla) return;
-  pantalla->Mostrar(titulo, mapa);
+  pantalla->Mostrar(titulo, Imagen(mapa));
   if (estado == EstadoVentana::Minimizada) pantalla->Minimizar();
 }
 
@@ -169,7 +177,7 @@ void VentanaDepuracion::Refrescar() {
     pantalla.reset();
     return;
   }
-  pantalla->Refrescar(mapa);
+  pantalla->Refrescar(Imagen(mapa));
 }
 
 // ---- Host settings -----------------------------------------------------------------------------

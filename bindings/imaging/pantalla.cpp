@@ -1,5 +1,6 @@
-// Displays. Showing a buffer in the host's window comes with the map view; until then a display
-// is an object that remembers the buffer and window selected on it and shows nothing.
+// Displays. Showing a buffer in the host's window comes with the map view, through the window
+// seam of bindings/pantalla (trazea::pantalla, linked privately); until then a display is an
+// object that remembers the buffer and window selected on it and shows nothing.
 #include "registro.h"
 #include <imaging/imaging.h>
 

@@ -1,14 +1,13 @@
-// The debug window on a display through SDL2. Opened only when a method shows the window; a
-// machine without a display gets no window and the canvas goes on as before.
+// A window on a display through SDL2. Opened only when a caller shows one; a machine without a
+// display gets no window and the caller goes on as before.
 #include <SDL.h>
 
 #include <cstdio>
 #include <mutex>
 
-#include "interno.h"
 #include "pantalla.h"
 
-namespace trazea {
+namespace pantalla {
 
 namespace {
 
@@ -25,23 +24,23 @@ bool IniciarVideo() {
   return listo;
 }
 
-class PantallaSdl final : public Pantalla {
+class VentanaSdl final : public Ventana {
  public:
-  ~PantallaSdl() override {
+  ~VentanaSdl() override {
     if (textura_) SDL_DestroyTexture(textura_);
     if (pintor_) SDL_DestroyRenderer(pintor_);
     if (ventana_) SDL_DestroyWindow(ventana_);
   }
 
-  void Mostrar(const std::string& titulo, const Lienzo& lienzo) override {
+  void Mostrar(const std::string& titulo, const Imagen& imagen) override {
     if (!ventana_) {
       ventana_ = SDL_CreateWindow(titulo.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  Lado(lienzo.Ancho()), Lado(lienzo.Alto()), SDL_WINDOW_HIDDEN);
+                                  Lado(imagen.ancho), Lado(imagen.alto), SDL_WINDOW_HIDDEN);
       if (!ventana_) return;
       pintor_ = SDL_CreateRenderer(ventana_, -1, 0);
     }
     SDL_ShowWindow(ventana_);
-    Pintar(lienzo);
+    Pintar(imagen);
   }
 
   void Ocultar() override {
@@ -54,7 +53,7 @@ class PantallaSdl final : public Pantalla {
     if (ventana_) SDL_RestoreWindow(ventana_);
   }
 
-  void Refrescar(const Lienzo& lienzo) override {
+  void Refrescar(const Imagen& imagen) override {
     // Looking at the screen costs microseconds; a pump in a tight loop only counts.
     if (++cuenta_ < 256) return;
     cuenta_ = 0;
@@ -63,29 +62,29 @@ class PantallaSdl final : public Pantalla {
     ultimoTick_ = ahora;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-      // Closing the window only hides it: the planner never closes its debug window.
+      // Closing the window only hides it: its owner decides when it goes.
       if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE) Ocultar();
     }
-    if (lienzo.Version() != versionPintada_) Pintar(lienzo);
+    if (imagen.version != versionPintada_) Pintar(imagen);
   }
 
  private:
   static int Lado(int32_t n) { return n > 0 ? n : 1; }
 
-  void Pintar(const Lienzo& lienzo) {
-    versionPintada_ = lienzo.Version();
-    if (!pintor_ || lienzo.Ancho() <= 0 || lienzo.Alto() <= 0) return;
-    if (!textura_ || anchoTextura_ != lienzo.Ancho() || altoTextura_ != lienzo.Alto()) {
+  void Pintar(const Imagen& imagen) {
+    versionPintada_ = imagen.version;
+    if (!pintor_ || imagen.ancho <= 0 || imagen.alto <= 0 || imagen.pixeles == nullptr) return;
+    if (!textura_ || anchoTextura_ != imagen.ancho || altoTextura_ != imagen.alto) {
       if (textura_) SDL_DestroyTexture(textura_);
-      // 0x00BBGGRR in a 32-bit word is the packed canvas colour as it stands.
-      textura_ = SDL_CreateTexture(pintor_, SDL_PIXELFORMAT_BGR888, SDL_TEXTUREACCESS_STREAMING,
-                                   lienzo.Ancho(), lienzo.Alto());
+      // 0x00BBGGRR in a 32-bit word is the packed colour as it stands.
+      textura_ = SDL_CreateTexture(pintor_, SDL_PIXELFORMAT_BGR888, SDL_TEXTUREACCESS_STREAMING, imagen.ancho,
+                                   imagen.alto);
       if (!textura_) return;
-      anchoTextura_ = lienzo.Ancho();
-      altoTextura_ = lienzo.Alto();
+      anchoTextura_ = imagen.ancho;
+      altoTextura_ = imagen.alto;
       SDL_SetWindowSize(ventana_, anchoTextura_, altoTextura_);
     }
-    SDL_UpdateTexture(textura_, nullptr, lienzo.Pixeles().data(), anchoTextura_ * 4);
+    SDL_UpdateTexture(textura_, nullptr, imagen.pixeles, anchoTextura_ * 4);
     SDL_RenderClear(pintor_);
     SDL_RenderCopy(pintor_, textura_, nullptr, nullptr);
     SDL_RenderPresent(pintor_);
@@ -102,9 +101,9 @@ class PantallaSdl final : public Pantalla {
 
 }  // namespace
 
-std::shared_ptr<Pantalla> AbrirPantalla() {
+std::shared_ptr<Ventana> Abrir() {
   if (!IniciarVideo()) return nullptr;
-  return std::make_shared<PantallaSdl>();
+  return std::make_shared<VentanaSdl>();
 }
 
-}  // namespace trazea
+}  // namespace pantalla

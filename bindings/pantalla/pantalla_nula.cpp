@@ -1,0 +1,10 @@
+// Built when SDL2 is not available: no window ever reaches a screen.
+#include "pantalla.h"
+
+namespace pantalla {
+
+std::shared_ptr<Ventana> Abrir() {
+  return nullptr;
+}
+
+}  // namespace pantalla
