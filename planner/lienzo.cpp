@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "interno.h"
+#include <imaging/disco.h>
 
 namespace trazea {
 
@@ -18,23 +19,7 @@ bool Pixel(double v, int64_t& p) {
   return true;
 }
 
-// floor(sqrt(n)) for 0 <= n < 2^63.
-int64_t RaizEntera(int64_t n) {
-  auto s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-  while (s > 0 && s * s > n) --s;
-  while ((s + 1) * (s + 1) <= n) ++s;
-  return s;
-}
-
-// Half-width of the disc of radius R on the row dy away from the centre; -1 off the disc.
-int64_t SemiAncho(int64_t R, int64_t dy) {
-  if (dy < 0) dy = -dy;
-  if (dy > R) return -1;
-  return RaizEntera(R * R - dy * dy);
-}
-
-// The disc of the canvas: the pixels with dx² + dy² <= R², R the rounded radius, as the filled
-// disc of the imaging layer; its outline is the disc's pixels with a 4-neighbour off the disc.
+// The disc of the canvas: the disc of imaging/disco.h with R the rounded radius, outline included.
 // Visits the rows of the picture that the disc crosses; F(y, x0, x1, interior0, interior1) gets
 // the row's span [x0, x1] and the part [interior0, interior1] that is not outline (empty when
 // interior0 > interior1).
@@ -42,9 +27,8 @@ template <class F>
 void RecorrerDisco(int64_t cx, int64_t cy, int64_t R, int64_t alto, F&& fila) {
   const int64_t y0 = std::max<int64_t>(0, cy - R), y1 = std::min<int64_t>(alto - 1, cy + R);
   for (int64_t y = y0; y <= y1; ++y) {
-    const int64_t w = SemiAncho(R, y - cy);
-    const int64_t vecino = std::min(SemiAncho(R, y - 1 - cy), SemiAncho(R, y + 1 - cy));
-    const int64_t borde = std::min(w, vecino + 1);  // smallest |dx| on the outline
+    const int64_t w = imaging::SemiAnchoDisco(R, y - cy);
+    const int64_t borde = imaging::BordeDisco(R, y - cy);
     fila(y, cx - w, cx + w, cx - borde + 1, cx + borde - 1);
   }
 }

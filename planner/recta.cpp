@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "interno.h"
+#include <imaging/disco.h>
 
 namespace trazea {
 
@@ -212,14 +213,6 @@ void FilasDeLinea(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t alto, 
   }
 }
 
-// floor(sqrt(n)) for 0 <= n < 2^63.
-int64_t RaizEntera(int64_t n) {
-  auto s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-  while (s > 0 && s * s > n) --s;
-  while ((s + 1) * (s + 1) <= n) ++s;
-  return s;
-}
-
 // ---- Obstacle bitmap of the map ---------------------------------------------------------------
 // One bit per pixel, set where all three bands are 0; each row padded with clear bits to whole
 // 64-bit words. A quarter of a byte per pixel where the map takes three, so the rows a test
@@ -347,21 +340,16 @@ bool Barrer(const Mascara& m, Borrador& b) {
   }
 
   // Half-widths of the discs, dx² + dy² <= R², by row distance |dy|.
-  const int64_t R2 = R * R;
   const int64_t* semi = nullptr;
   if (R >= 0 && R <= kRadioTabla) {
     if (b.radioSemiancho != R) {
       if (static_cast<int64_t>(b.semiancho.size()) < R + 1) b.semiancho.resize(static_cast<size_t>(R + 1));
-      int64_t w = R;
-      for (int64_t d = 0; d <= R; ++d) {
-        while (w * w + d * d > R2) --w;
-        b.semiancho[static_cast<size_t>(d)] = w;
-      }
+      for (int64_t d = 0; d <= R; ++d) b.semiancho[static_cast<size_t>(d)] = imaging::SemiAnchoDisco(R, d);
       b.radioSemiancho = R;
     }
     semi = b.semiancho.data();
   }
-  auto semiancho = [&](int64_t d) { return semi != nullptr ? semi[d] : RaizEntera(R2 - d * d); };
+  auto semiancho = [&](int64_t d) { return semi != nullptr ? semi[d] : imaging::SemiAnchoDisco(R, d); };
   // Spans are clipped here.
   auto tramo = [&](const uint64_t* fila, int64_t x0, int64_t x1) {
     x0 = std::max<int64_t>(x0, 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "registro.h"
+#include <imaging/disco.h>
 #include <imaging/imaging.h>
 
 using namespace imaging::interno;
@@ -49,14 +50,6 @@ void Linea(const Vista& v, const Color& c, int64_t x1, int64_t y1, int64_t x2, i
                                   [&](int64_t x, int64_t y) { Pintar(v, c, x, y); });
 }
 
-// floor(sqrt(n)) for n >= 0, exact.
-int64_t RaizEntera(int64_t n) {
-  int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-  while (r > 0 && r * r > n) --r;
-  while ((r + 1) * (r + 1) <= n) ++r;
-  return r;
-}
-
 // Which part of a circle an arc covers. Angles in degrees, counter-clockwise as the picture is
 // seen (y downward on the screen, so 90 points up), 0 along +x.
 struct Sector {
@@ -85,12 +78,6 @@ struct Sector {
     if (t < 0) t += 360.0;
     return t <= amplitud + 1e-9;  // the axes' own angles come out a rounding step off
   }
-};
-
-// The disc of radius r around (xc, yc): on row offset dy, |dx| <= Ancho(dy); -1 outside.
-struct Disco {
-  int64_t r;
-  int64_t Ancho(int64_t dy) const { return dy < -r || dy > r ? -1 : RaizEntera(r * r - dy * dy); }
 };
 
 // Rows of the disc that fall in the view, as offsets from the centre.
@@ -186,15 +173,12 @@ void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT
   Vista v;
   Color c;
   if (!Preparar(ctx, buf, kOp, &v, &c) || !RadioValido(rx, kOp)) return;
-  const Disco disco{rx};
   const Sector sector(inicio, fin);
   int64_t d1, d2;
   FilasVisibles(v, yc, rx, d1, d2);
   for (int64_t dy = d1; dy <= d2; ++dy) {
-    const int64_t w = disco.Ancho(dy);
-    // |dx| > interior: the row above or below lacks that column.
-    const int64_t interior = std::min(disco.Ancho(dy - 1), disco.Ancho(dy + 1));
-    const int64_t desde = std::min(interior + 1, w);
+    const int64_t w = imaging::SemiAnchoDisco(rx, dy);
+    const int64_t desde = imaging::BordeDisco(rx, dy);
     const int64_t fila = yc + dy;
     auto tramo = [&](int64_t a, int64_t b) {
       a = std::max<int64_t>(a, -xc);
@@ -219,12 +203,11 @@ void MgraArcFill(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL
   Vista v;
   Color c;
   if (!Preparar(ctx, buf, kOp, &v, &c) || !RadioValido(rx, kOp)) return;
-  const Disco disco{rx};
   const Sector sector(inicio, fin);
   int64_t d1, d2;
   FilasVisibles(v, yc, rx, d1, d2);
   for (int64_t dy = d1; dy <= d2; ++dy) {
-    const int64_t w = disco.Ancho(dy);
+    const int64_t w = imaging::SemiAnchoDisco(rx, dy);
     if (sector.completo) {
       Tramo(v, c, xc - w, xc + w, yc + dy);
       continue;
