@@ -181,6 +181,40 @@ class TRAZEA_API Velmor {
 
   // Frees the two image buffers of the last map load.
   void DesalocatarMIL();
+
+  // ---- Extensions (C++ surface, off the published interface) ----------------------------------
+
+  // The shortest route from node sx to node gx on the roadmap that backtracking searches, by the
+  // length its recorder measures (the sum of distan along the route), found with Dijkstra's
+  // algorithm. arbre is only read (column 0 is neither read nor written, so backtracking may run
+  // on it afterwards). The route is handed to altrepath and elmescurt as the one route found, so
+  // cami, Minlong, the counters and the drawing end as backtracking leaves them for that route,
+  // and final is true. Returns 1 with a route; with none (start = goal, start without
+  // neighbours, goal unreachable) 0, the message "No hi han mes paths/ No se han unido los
+  // puntos", row 2 untouched and Minlong 1000000. Yields once per settled node; final set from
+  // the hook stops it with 0 and no message. Fault 9 for a start, neighbour or distance outside
+  // the matrices, fault 5 for a negative distance.
+  int16_t RutaMasCorta(int32_t& gx, int32_t& sx, Matriu& cami, Matriu& arbre, Matriu& distan, Matriu& Nod,
+                       Variante& Minlong);
+
+  // Splines' curve made to keep clear of the map: the curve is fitted as Splines fits it, every
+  // chord between consecutive samples is tested with Recta at radi_minim (world units) and Escala,
+  // and around each blocked chord the control point of the nearest route node is repeated (an
+  // inner node at most three times, when the curve passes through it; the start node twice), and
+  // the curve is fitted again until every chord is clear. Where Splines' curve is clear, rows and
+  // result are Splines' own. The map is loaded as the builders load it (faults 53/481) and
+  // released at the end. Returns the index of the last valid sample, or -1 when a leg of the
+  // route itself is blocked at this radius: then nothing is written (MatrizSplines, the sample
+  // store, the canvas and the window's state stay as they were). A curve of more than 1001
+  // samples (over 91 control points) is fault 9 before anything is written.
+  int16_t SplinesLibre(Matriu& path10, Matriu& v10, Arreglo2D<double>& MatrizSplines,
+                       std::string& NombreFichero, int32_t& App, int32_t& Sys, double& radi_minim,
+                       double& Escala);
+
+  // Loads the map's image buffers for Recta, as the builders load them (faults 53/481 first),
+  // without touching the debug window; DesalocatarMIL releases them. For hosts that test
+  // segments after smooth has released the builders' pair.
+  void CargarMapaRecta(std::string& NombreFichero, int32_t& App, int32_t& Sys);
 };
 
 // ---- Host settings (C++ surface, off the published interface) ----------------------------------

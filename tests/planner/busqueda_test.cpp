@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -586,6 +587,241 @@ TEST_F(Busqueda, DibujoSinCeroFinalFalla) {
     EXPECT_EQ(f.numero(), 9);
   }
   EXPECT_EQ(c.n2, 77);
+}
+
+// ---- RutaMasCorta --------------------------------------------------------------------------------
+
+class RutaMasCorta : public Busqueda {
+ protected:
+  int16_t Corta(Grafo& g, Matriu& c, int32_t sx, int32_t gx) {
+    cami = &c;
+    n1Anterior = c.n1;
+    return obj.RutaMasCorta(gx, sx, c, g.arbre, g.distan, g.Nod, Minlong);
+  }
+};
+
+// Shortest lengths from `inicio` by Floyd and Warshall's relaxation, -1 where unreachable.
+std::vector<int64_t> DistanciasFloyd(const Grafo& g, int32_t inicio) {
+  const int32_t n = g.arbre.mat.Superior(0);
+  constexpr int64_t kInf = INT64_MAX / 4;
+  std::vector<std::vector<int64_t>> d(n + 1, std::vector<int64_t>(n + 1, kInf));
+  for (int32_t v = 1; v <= n; ++v) {
+    d[v][v] = 0;
+    for (int32_t k = 1; k <= g.arbre.mat(v, 1); ++k) {
+      const int16_t w = g.arbre.mat(v, k + 1);
+      d[v][w] = std::min<int64_t>(d[v][w], g.distan.mat(v, w));
+    }
+  }
+  for (int32_t k = 1; k <= n; ++k)
+    for (int32_t i = 1; i <= n; ++i)
+      for (int32_t j = 1; j <= n; ++j) d[i][j] = std::min(d[i][j], d[i][k] + d[k][j]);
+  std::vector<int64_t> r(n + 1);
+  for (int32_t v = 0; v <= n; ++v) r[v] = v == 0 || d[inicio][v] >= kInf ? -1 : d[inicio][v];
+  return r;
+}
+
+// A random roadmap as RoadMap would leave it: symmetric lists, no node twice in a list.
+Grafo GrafoAleatorio(uint32_t semilla, int32_t n, int32_t aristas) {
+  std::mt19937 gen(semilla);
+  std::vector<Ruta> listas(n + 1);
+  std::vector<std::tuple<int, int, int>> longitudes;
+  for (int32_t e = 0; e < aristas; ++e) {
+    const int a = 1 + static_cast<int>(gen() % static_cast<uint32_t>(n));
+    const int b = 1 + static_cast<int>(gen() % static_cast<uint32_t>(n));
+    if (a == b || std::find(listas[a].begin(), listas[a].end(), b) != listas[a].end()) continue;
+    listas[a].push_back(static_cast<int16_t>(b));
+    listas[b].push_back(static_cast<int16_t>(a));
+    longitudes.emplace_back(a, b, 1 + static_cast<int>(gen() % 40));
+  }
+  size_t grado = 0;
+  for (const Ruta& l : listas) grado = std::max(grado, l.size());
+  return Construir(listas, longitudes, static_cast<int32_t>(grado) + 3);
+}
+
+TEST_F(RutaMasCorta, MatchesAnIndependentShortestPathAndNeverLosesToBacktracking) {
+  struct Caso {
+    uint32_t semilla;
+    int32_t nodos, aristas;
+  };
+  int conRuta = 0, mejorQueBacktracking = 0;
+  for (const Caso& caso :
+       {Caso{.semilla = 1, .nodos = 8, .aristas = 14}, Caso{.semilla = 2, .nodos = 12, .aristas = 20},
+        Caso{.semilla = 3, .nodos = 12, .aristas = 12}, Caso{.semilla = 4, .nodos = 16, .aristas = 30},
+        Caso{.semilla = 5, .nodos = 16, .aristas = 18}, Caso{.semilla = 6, .nodos = 40, .aristas = 60},
+        Caso{.semilla = 7, .nodos = 60, .aristas = 150}, Caso{.semilla = 8, .nodos = 10, .aristas = 6}}) {
+    SCOPED_TRACE(caso.semilla);
+    Grafo g = GrafoAleatorio(caso.semilla, caso.nodos, caso.aristas);
+    const int64_t esperado = DistanciasFloyd(g, 1)[2];
+    Matriu c = Camino(caso.nodos + 1);
+    obs = {};
+    const int16_t r = Corta(g, c, 1, 2);
+    ASSERT_EQ(r, esperado >= 0 ? 1 : 0);
+    for (int32_t v = 0; v <= caso.nodos; ++v) ASSERT_EQ(g.arbre.mat(v, 0), 0);  // column 0 untouched
+    if (r == 0) {
+      EXPECT_EQ(obs.mensajes, (std::vector<std::string>{kSinCaminos}));
+      continue;
+    }
+    ++conRuta;
+    // A real route of that length: start to goal over edges of the roadmap.
+    ASSERT_TRUE(std::holds_alternative<float>(Minlong));
+    EXPECT_EQ(std::get<float>(Minlong), static_cast<float>(esperado));
+    ASSERT_EQ(c.mat(2, 0), 1);
+    ASSERT_EQ(c.mat(2, c.n2 - 1), 2);
+    EXPECT_EQ(c.mat(2, c.n2), 0);
+    int64_t suma = 0;
+    for (int32_t j = 0; j + 1 < c.n2; ++j) {
+      const int16_t a = c.mat(2, j), b = c.mat(2, j + 1);
+      bool vecinos = false;
+      for (int32_t k = 1; k <= g.arbre.mat(a, 1); ++k) vecinos = vecinos || g.arbre.mat(a, k + 1) == b;
+      ASSERT_TRUE(vecinos) << a << "-" << b;
+      suma += g.distan.mat(a, b);
+    }
+    EXPECT_EQ(suma, esperado);
+    EXPECT_EQ(c.n3, 2);
+    EXPECT_EQ(c.n1, 0);
+    EXPECT_TRUE(obj.final);
+
+    // backtracking, run after it on the same adjacency, keeps nothing shorter (30000 routes keep
+    // its route counter within 16 bits).
+    Matriu c2 = Camino(caso.nodos + 1);
+    Variante corta = Minlong;
+    ASSERT_EQ(Buscar(g, c2, 1, 2, 30000, 10000000), 1);
+    EXPECT_GE(std::get<float>(Minlong), std::get<float>(corta));
+    mejorQueBacktracking += std::get<float>(Minlong) > std::get<float>(corta) ? 1 : 0;
+  }
+  // The table holds roadmaps with and without a route, and one where the search's skipped
+  // prefixes miss the shortest route.
+  EXPECT_GE(conRuta, 4);
+  EXPECT_GE(mejorQueBacktracking, 1);
+}
+
+TEST_F(RutaMasCorta, FindsTheRouteThatTheSearchSkipsAndLeavesItAsTheRecorderDoes) {
+  // Recording 1-3-2 takes 3 off the path, so backtracking never tries 1-3-4-5-2, the shortest.
+  Grafo g = Construir({{}, {3, 4}, {3, 5}, {1, 2, 4}, {1, 3, 5}, {2, 4}},
+                      {{1, 3, 1}, {1, 4, 50}, {2, 3, 50}, {2, 5, 1}, {3, 4, 1}, {4, 5, 1}}, 6);
+  trazea::Ventana().mapa.CargarImagen(
+      fixture::Escribir(fixture::ImagenLlena(80, 40, 255, 255, 255), "blanco-corta.bmp"));
+  Matriu c = Camino();
+  ASSERT_EQ(Corta(g, c, 1, 2), 1);
+  EXPECT_EQ(Fila(c, 2), (Ruta{1, 3, 4, 5, 2, 0, 0}));
+  EXPECT_EQ(Fila(c, 1), (Ruta{1, 3, 4, 5, 0, 0, 0}));  // the recorder's copy without the goal
+  EXPECT_EQ(obs.rutas, (std::vector<Ruta>{{1, 3, 4, 5, 2}}));
+  EXPECT_EQ(std::get<float>(Minlong), 4.0f);
+  EXPECT_EQ(c.n1, 0);
+  EXPECT_EQ(c.n2, 5);
+  EXPECT_EQ(c.n3, 2);
+  EXPECT_TRUE(obs.mensajes.empty());
+  // Drawn in blue node to node, from 1 (10, 5) out to 5 (50, 25) and back to 2 (20, 10).
+  const trazea::Lienzo& m = trazea::Ventana().mapa;
+  EXPECT_EQ(m.LeerPunto(50, 25), trazea::kAzul);
+  EXPECT_EQ(m.LeerPunto(10, 5), trazea::kAzul);
+  EXPECT_EQ(m.LeerPunto(30, 5), 0xFFFFFF);
+
+  Matriu c2 = Camino();
+  ASSERT_EQ(Buscar(g, c2, 1, 2), 1);
+  EXPECT_EQ(std::get<float>(Minlong), 51.0f);
+}
+
+TEST_F(RutaMasCorta, WithoutARouteLeavesRowTwoAndSaysSo) {
+  struct Caso {
+    const char* nombre;
+    std::vector<Ruta> listas;
+    int32_t inicio, meta;
+  };
+  const std::vector<std::tuple<int, int, int>> longitudes = {{2, 3, 4}, {1, 4, 3}};
+  for (const Caso& caso : {Caso{"start without neighbours", {{}, {}, {3}, {2}, {}}, 1, 2},
+                           Caso{"goal unreachable", {{}, {4}, {3}, {2}, {1}}, 1, 2},
+                           Caso{"start equal to goal", {{}, {4}, {3}, {2}, {1}}, 1, 1},
+                           Caso{"goal names no node", {{}, {4}, {3}, {2}, {1}}, 1, 9}}) {
+    SCOPED_TRACE(caso.nombre);
+    Grafo g = Construir(caso.listas, longitudes, 4);
+    Matriu c = Camino();
+    c.mat(2, 0) = 7;
+    c.mat(2, 1) = 8;
+    obs = {};
+    EXPECT_EQ(Corta(g, c, caso.inicio, caso.meta), 0);
+    EXPECT_EQ(obs.mensajes, (std::vector<std::string>{kSinCaminos}));
+    EXPECT_EQ(Fila(c, 2), (Ruta{7, 8, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(std::holds_alternative<int32_t>(Minlong));
+    EXPECT_EQ(std::get<int32_t>(Minlong), 1000000);
+    EXPECT_TRUE(obj.final);
+  }
+}
+
+TEST_F(RutaMasCorta, DirectStartGoalEdge) {
+  // The edge is the only route here; with a detour it is still kept when no longer.
+  const std::vector<std::tuple<int, int, int>> longitudes = {{1, 2, 20}, {1, 3, 10}, {2, 3, 10}};
+  Grafo g = Construir({{}, {2, 3}, {1, 3}, {1, 2}}, longitudes, 6);
+  Matriu c = Camino();
+  ASSERT_EQ(Corta(g, c, 1, 2), 1);
+  EXPECT_EQ(Fila(c, 2), (Ruta{1, 2, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(c.n2, 2);
+  EXPECT_EQ(std::get<float>(Minlong), 20.0f);
+}
+
+TEST_F(RutaMasCorta, FinalSetFromTheHookStopsIt) {
+  Grafo g = Grande();
+  Matriu c = Camino(12);
+  c.mat(2, 0) = 7;
+  alBombear = [&](int n) {
+    if (n == 3) obj.final = true;
+  };
+  // Nodes settle one per pump, 1 first and then 3 to 9 at distance 1: 9 would come at pump 8.
+  EXPECT_EQ(Corta(g, c, 1, 9), 0);
+  EXPECT_EQ(obs.bombeos, 3);
+  EXPECT_TRUE(obs.mensajes.empty());
+  EXPECT_EQ(c.mat(2, 0), 7);
+  EXPECT_TRUE(obj.final);
+  // Without the stop the same call finds the route.
+  alBombear = nullptr;
+  EXPECT_EQ(Corta(g, c, 1, 9), 1);
+}
+
+TEST_F(RutaMasCorta, BadMatricesFault) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(Grafo&)> estropear;
+    int32_t inicio;
+    int32_t falla;
+  };
+  const Caso casos[] = {
+      {.nombre = "neighbour past arbre",
+       .estropear = [](Grafo& g) { g.arbre.mat(3, 2) = 6; },
+       .inicio = 1,
+       .falla = 9},
+      {.nombre = "neighbour 0",
+       .estropear = [](Grafo& g) { g.arbre.mat(3, 2) = 0; },
+       .inicio = 1,
+       .falla = 9},
+      {.nombre = "list past its columns",
+       .estropear = [](Grafo& g) { g.arbre.mat(4, 1) = 6; },
+       .inicio = 1,
+       .falla = 9},
+      {.nombre = "distan too small",
+       .estropear = [](Grafo& g) { g.distan.mat.Dimensionar(0, 3, 0, 3); },
+       .inicio = 1,
+       .falla = 9},
+      {.nombre = "start past arbre", .estropear = [](Grafo&) {}, .inicio = 6, .falla = 9},
+      {.nombre = "start 0", .estropear = [](Grafo&) {}, .inicio = 0, .falla = 9},
+      {.nombre = "negative distance",
+       .estropear = [](Grafo& g) { g.distan.mat(1, 4) = -3; },
+       .inicio = 1,
+       .falla = 5},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Grafo g = Ejemplo();
+    caso.estropear(g);
+    Matriu c = Camino();
+    int32_t numero = 0;
+    try {
+      Corta(g, c, caso.inicio, 2);
+    } catch (const trazea::Falla& f) {
+      numero = f.numero();
+    }
+    EXPECT_EQ(numero, caso.falla);
+    EXPECT_EQ(c.mat(2, 0), 0);
+  }
 }
 
 }  // namespace
