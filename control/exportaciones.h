@@ -4,13 +4,13 @@
 // cannot drift from the header.
 #pragma once
 
-#include <rovimo/rovimo.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+
+#include <rovimo/rovimo.h>
 
 namespace rovimo {
 

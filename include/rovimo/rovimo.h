@@ -53,8 +53,8 @@ typedef struct EstadoEntrada {
  *   7-11  "Mantener Distancias": 7-9 start ints, 10-11 reaction distance (mm), speed (mm/s)
  *   12-15 "Velocidad Constante": 12-14 start ints, 15 speed (mm/s)
  *   16-18 "Detener Robot":       start ints
- * The start ints of a group (truncated toward zero) are passed second, first, third: the robot
- * layer's priority, weight and start-interrupted flag. */
+ * A group's three start ints (truncated toward zero) are, in this order, the robot layer's weight,
+ * priority and start-interrupted flag. */
 typedef struct ParametrosBehaviors {
   double valores[19];
 } ParametrosBehaviors;

@@ -64,7 +64,12 @@ TEST(Exports, EveryDefinedDynamicSymbolIsOneOfTheFiftyEight) {
   for (const auto& s : exportados)
     EXPECT_TRUE(tabla.count(s)) << s << " is exported but is not one of the 58";
   // Built so far: the library must export these already.
-  for (const char* hecho : {"ThreadState"}) EXPECT_TRUE(exportados.count(hecho)) << hecho;
+  for (const char* hecho :
+       {"ConexionConRobot", "DesconexionRobot", "AvanzarRobot", "RetrocederRobot", "GirarRobotIzquierda",
+        "GirarRobotDerecha", "DetenerTraslacionRobot", "DetenerGiroRobot", "GirarRobotHastaAnguloN",
+        "GetRobotPosition", "ThreadState", "CargarBehaviors", "DescargarBehaviors", "Behav_Loaded",
+        "Behav_Kill", "Behav_Pause", "Behav_Resume", "SeguirSpline"})
+    EXPECT_TRUE(exportados.count(hecho)) << hecho;
 }
 
 TEST(Exports, VersionScriptListsExactlyTheTableNames) {

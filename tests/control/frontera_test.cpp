@@ -2,9 +2,10 @@
 #include "frontera.h"
 
 #include <gtest/gtest.h>
-#include <rovimo/rovimo.h>
 
 #include <stdexcept>
+
+#include <rovimo/rovimo.h>
 
 namespace {
 

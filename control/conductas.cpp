@@ -1,0 +1,58 @@
+// Behaviours: the four named instances CargarBehaviors starts with the host's parameters, and
+// the requests by task name passed to the robot layer.
+#include "entero.h"
+#include "frontera.h"
+#include <robot/robot.h>
+#include <rovimo/rovimo.h>
+
+namespace {
+
+using rovimo::Entero;
+using rovimo::Frontera;
+
+constexpr const char* kVelocidadConstante = "Velocidad Constante";
+constexpr const char* kMantenerDistancias = "Mantener Distancias";
+constexpr const char* kEvitaColision = "Evita Colision";
+constexpr const char* kDetenerRobot = "Detener Robot";
+
+}  // namespace
+
+extern "C" {
+
+void ROVIMO_LLAMADA CargarBehaviors(const ParametrosBehaviors* parametros) {
+  Frontera("CargarBehaviors", [=] {
+    const double* v = parametros->valores;
+    // Each group's first value is the second start int, its second the first.
+    sfStartBehavior(sfConstantVelocity, kVelocidadConstante, Entero(v[13]), Entero(v[12]), Entero(v[14]),
+                    v[15]);
+    sfStartBehavior(sfKeepOff, kMantenerDistancias, Entero(v[8]), Entero(v[7]), Entero(v[9]), v[10], v[11]);
+    sfStartBehavior(sfAvoidCollision, kEvitaColision, Entero(v[1]), Entero(v[0]), Entero(v[2]), v[3], v[4],
+                    v[5], v[6]);
+    sfStartBehavior(sfStop, kDetenerRobot, Entero(v[17]), Entero(v[16]), Entero(v[18]));
+  });
+}
+
+void ROVIMO_LLAMADA DescargarBehaviors(void) {
+  Frontera("DescargarBehaviors", [] {
+    for (const char* nombre : {kVelocidadConstante, kMantenerDistancias, kEvitaColision, kDetenerRobot})
+      sfRemoveTask(nombre);
+  });
+}
+
+void ROVIMO_LLAMADA Behav_Loaded(const char* fichero, int) {
+  Frontera("Behav_Loaded", [=] { sfLoadEvalFile(fichero); });
+}
+
+void ROVIMO_LLAMADA Behav_Kill(const char* tarea) {
+  Frontera("Behav_Kill", [=] { sfRemoveTask(tarea); });
+}
+
+void ROVIMO_LLAMADA Behav_Pause(const char* tarea) {
+  Frontera("Behav_Pause", [=] { sfInterruptTask(tarea); });
+}
+
+void ROVIMO_LLAMADA Behav_Resume(const char* tarea) {
+  Frontera("Behav_Resume", [=] { sfResumeTask(tarea); });
+}
+
+}  // extern "C"

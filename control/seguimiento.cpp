@@ -1,0 +1,57 @@
+// Spline following: one goal point per call, driven by the robot layer's attend-at-position
+// behaviour and watched on a detached thread until its process is over.
+#include <thread>
+
+#include "estado.h"
+#include "frontera.h"
+#include <robot/robot.h>
+#include <rovimo/rovimo.h>
+
+namespace {
+
+using rovimo::BloqueObjetivo;
+using rovimo::estado;
+using rovimo::Frontera;
+
+constexpr const char* kProceso = "sfGotoPos";
+
+// Works on its own copy of the goal and its own process id, so a second SeguirSpline during a
+// run cannot change what this run removes or polls.
+void SeguirObjetivo(const BloqueObjetivo objetivo) {
+  Frontera("SeguirSpline", [&] {
+    PuntoGlobal* punto =
+        sfCreateGlobalPoint(static_cast<float>(objetivo.x), static_cast<float>(objetivo.y), 0.0f);
+    sfSetGlobalCoords(punto);
+    sfAddPointCheck(punto);
+    const int proceso = sfStartBehavior(sfAttendAtPos, kProceso, 0, 5, 0, objetivo.p1, objetivo.p2, punto,
+                                        objetivo.p3, objetivo.p4);
+    estado.enlace.ProcesoSpline.store(proceso);
+    // 3 arrived and 5 failed leave the point to remove; 4 (removed by name) ends the run as it is.
+    while (sfGetProcessState(proceso) != robot::kQuitado) {
+      sfPause(1);
+      const int s = sfGetProcessState(proceso);
+      if (s == robot::kLlegado) sfFinished(proceso);
+      if (s == robot::kLlegado || s == robot::kFallido) {
+        estado.enlace.ProcesoSpline.store(0);
+        sfRemPoint(punto);
+        break;
+      }
+    }
+  });
+  estado.enlace.FinSpline.store(1);
+}
+
+}  // namespace
+
+extern "C" {
+
+void ROVIMO_LLAMADA SeguirSpline(int x, int y, int, int p1, int p2, int p3, int p4) {
+  Frontera("SeguirSpline", [=] {
+    estado.enlace.FinSpline.store(0);
+    // The robot layer's frame: x = world y, y = -world x (negated once widened, so it never wraps).
+    estado.enlace.objetivo = BloqueObjetivo{static_cast<double>(y), -static_cast<double>(x), p1, p2, p3, p4};
+    std::thread(SeguirObjetivo, estado.enlace.objetivo).detach();
+  });
+}
+
+}  // extern "C"
