@@ -139,9 +139,19 @@ void Acumular(std::vector<Nivel>& niveles, int32_t prioridad, int32_t peso, cons
   it->activacion = std::max(it->activacion, salida.activacion);
 }
 
-Proceso* Buscar(Simulador& s, int proceso) {
-  if (proceso < 1 || static_cast<size_t>(proceso) > s.procesos.size()) return nullptr;
-  return &s.procesos[static_cast<size_t>(proceso) - 1];
+size_t Ranura(int32_t proceso) {
+  return static_cast<size_t>(proceso) % static_cast<size_t>(kProcesosRecordados);
+}
+
+// The state of an id: live from the list, ended from the ring while the id is among the newest.
+int32_t EstadoDe(const Simulador& s, int proceso) {
+  if (proceso < 1 || proceso >= s.siguienteProceso) return kFallido;
+  const auto it = std::lower_bound(s.procesos.begin(), s.procesos.end(), proceso,
+                                   [](const Proceso& p, int id) { return p.id < id; });
+  if (it != s.procesos.end() && it->id == proceso) return it->estado;
+  if (proceso < s.siguienteProceso - kProcesosRecordados) return kFallido;
+  const uint8_t final = s.finales[Ranura(proceso)];
+  return final != 0 ? int32_t{final} : int32_t{kFallido};
 }
 
 PuntoGlobal* Asa(int32_t id) {
@@ -164,9 +174,10 @@ template <class F>
 void PorNombre(const char* nombre, F&& f) {
   if (nombre == nullptr) return;
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   for (Proceso& p : s.procesos)
-    if ((p.estado == kActivo || p.estado == kInterrumpido) && p.nombre == nombre) f(p);
+    if (p.nombre == nombre) f(p);
+  RetirarTerminados(s);
 }
 
 }  // namespace
@@ -202,12 +213,24 @@ void ActualizarProcesos(Simulador& s, bool bloqueado) {
     else if (p.ciclosCorridos >= p.limiteCiclos)
       Terminar(p, kFallido, "time limit");
   }
+  RetirarTerminados(s);
 }
 
 void FallarIrAPunto(Simulador& s) {
   for (Proceso& p : s.procesos)
-    if (p.tipo == TipoConducta::kIrAPunto && (p.estado == kActivo || p.estado == kInterrumpido))
-      Terminar(p, kFallido, "the robot was disconnected");
+    if (p.tipo == TipoConducta::kIrAPunto) Terminar(p, kFallido, "the robot was disconnected");
+  RetirarTerminados(s);
+}
+
+void RetirarTerminados(Simulador& s) {
+  std::erase_if(s.procesos, [&s](const Proceso& p) {
+    if (p.estado == kActivo || p.estado == kInterrumpido) return false;
+    // An id older than the ring's reach would overwrite a newer one's slot: it is forgotten.
+    if (p.id >= s.siguienteProceso - kProcesosRecordados)
+      s.finales[Ranura(p.id)] = static_cast<uint8_t>(p.estado);
+    if (p.puntoPropio != 0) s.puntos.erase(p.puntoPropio);
+    return true;
+  });
 }
 
 int32_t ParametrosDeArchivo(TipoConducta tipo) {
@@ -227,9 +250,17 @@ int32_t ParametrosDeArchivo(TipoConducta tipo) {
 }
 
 int32_t IniciarProceso(Simulador& s, TipoConducta tipo, const std::string& nombre, int32_t prioridad,
-                       int32_t peso, int32_t interrumpido, const double* param, const Punto* meta) {
+                       int32_t peso, int32_t interrumpido, const double* param, const Punto* meta,
+                       int32_t puntoPropio) {
+  if (s.siguienteProceso == std::numeric_limits<int32_t>::max()) {
+    Avisar("robot: no process ids left; nothing started");
+    if (puntoPropio != 0) s.puntos.erase(puntoPropio);
+    return 0;
+  }
   Proceso p;
-  p.id = static_cast<int32_t>(s.procesos.size() + 1);
+  p.id = s.siguienteProceso++;
+  s.finales[Ranura(p.id)] = 0;
+  p.puntoPropio = puntoPropio;
   p.nombre = nombre;
   p.tipo = tipo;
   p.prioridad = prioridad;
@@ -255,7 +286,8 @@ int32_t IniciarProceso(Simulador& s, TipoConducta tipo, const std::string& nombr
       Terminar(q, kFallido, "unknown goal point");
     else if (!s.conectado)
       Terminar(q, kFallido, "no robot connected");
-    return q.id;
+    RetirarTerminados(s);
+    return p.id;
   }
   s.procesos.push_back(p);
   return p.id;
@@ -302,7 +334,7 @@ int sfStartBehavior(const Conducta* conducta, const char* nombre, int prioridad,
       return 0;
     }
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   const Punto* meta = conducta->tipo == TipoConducta::kIrAPunto ? BuscarPunto(s, asa) : nullptr;
   return IniciarProceso(s, conducta->tipo, nombre ? nombre : "", prioridad, peso, interrumpido, param, meta);
 }
@@ -321,14 +353,19 @@ void sfResumeTask(const char* nombre) {
 
 int sfGetProcessState(int proceso) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
-  const Proceso* p = Buscar(s, proceso);
-  return p ? p->estado : kFallido;
+  Guardia l(s.m);
+  return EstadoDe(s, proceso);
 }
 
 int sfFinished(int proceso) {
   const int estado = sfGetProcessState(proceso);
   return estado == kLlegado || estado == kQuitado || estado == kFallido;
+}
+
+int simContarPuntos() {
+  Simulador& s = Sim();
+  Guardia l(s.m);
+  return static_cast<int>(s.puntos.size());
 }
 
 int simContarTareas(const char* nombre) {
@@ -343,31 +380,31 @@ PuntoGlobal* sfCreateGlobalPoint(float x, float y, float th) {
     return nullptr;
   }
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   return Asa(CrearPunto(s, x, y, th));
 }
 
 void sfSetGlobalCoords(PuntoGlobal* asa) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   if (Punto* p = BuscarPunto(s, asa)) ALocal(s.pose, p->x, p->y, &p->lx, &p->ly);
 }
 
 void sfAddPointCheck(PuntoGlobal* asa) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   if (Punto* p = BuscarPunto(s, asa)) p->vigilado = true;
 }
 
 void sfRemPoint(PuntoGlobal* asa) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   if (BuscarPunto(s, asa)) s.puntos.erase(static_cast<int32_t>(reinterpret_cast<std::uintptr_t>(asa)));
 }
 
 int simPuntoLocal(PuntoGlobal* asa, float* x, float* y) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   const Punto* p = BuscarPunto(s, asa);
   if (!p) return 0;
   if (x) *x = AFlotante(p->lx);

@@ -133,14 +133,14 @@ extern "C" int sfLoadEvalFile(const char* fichero) {
     return -1;
   }
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   for (const Tarea& t : tareas) {
     if (t.tipo == TipoConducta::kIrAPunto) {
       const int32_t id = CrearPunto(s, t.numeros[0], t.numeros[1], 0.0);
       Punto& meta = s.puntos[id];
       meta.vigilado = true;
       ALocal(s.pose, meta.x, meta.y, &meta.lx, &meta.ly);
-      IniciarProceso(s, t.tipo, t.nombre, t.enteros[0], t.enteros[1], t.enteros[2], t.numeros + 2, &meta);
+      IniciarProceso(s, t.tipo, t.nombre, t.enteros[0], t.enteros[1], t.enteros[2], t.numeros + 2, &meta, id);
     } else {
       IniciarProceso(s, t.tipo, t.nombre, t.enteros[0], t.enteros[1], t.enteros[2], t.numeros, nullptr);
     }

@@ -1,6 +1,6 @@
 // Internals of the robot layer shared by its source files: the one simulator state, the world's
 // geometry queries, the behaviour evaluation and the sonar rings. Every function that takes a
-// Simulador& expects its mutex to be held by the caller.
+// Simulador& expects its lock to be held by the caller.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -58,17 +59,27 @@ struct Pose {
   double x = 0.0, y = 0.0, th = 0.0;  // robot-library frame: mm, mm, degrees
 };
 
-// Between the global frame and the robot's own (x ahead, y to the left) at `pose`.
+// Between the global frame and the robot's own (x ahead, y to the left) at a pose, its cosine and
+// sine worked out once for the many points of a cycle.
+struct Giro {
+  double x, y, c, s;
+  explicit Giro(const Pose& pose)
+      : x(pose.x), y(pose.y), c(std::cos(Radianes(pose.th))), s(std::sin(Radianes(pose.th))) {}
+  void AGlobal(double lx, double ly, double* gx, double* gy) const {
+    *gx = x + lx * c - ly * s;
+    *gy = y + lx * s + ly * c;
+  }
+  void ALocal(double gx, double gy, double* lx, double* ly) const {
+    const double dx = gx - x, dy = gy - y;
+    *lx = dx * c + dy * s;
+    *ly = -dx * s + dy * c;
+  }
+};
 inline void AGlobal(const Pose& pose, double lx, double ly, double* gx, double* gy) {
-  const double c = std::cos(Radianes(pose.th)), s = std::sin(Radianes(pose.th));
-  *gx = pose.x + lx * c - ly * s;
-  *gy = pose.y + lx * s + ly * c;
+  Giro(pose).AGlobal(lx, ly, gx, gy);
 }
 inline void ALocal(const Pose& pose, double gx, double gy, double* lx, double* ly) {
-  const double c = std::cos(Radianes(pose.th)), s = std::sin(Radianes(pose.th));
-  const double dx = gx - pose.x, dy = gy - pose.y;
-  *lx = dx * c + dy * s;
-  *ly = -dx * s + dy * c;
+  Giro(pose).ALocal(gx, gy, lx, ly);
 }
 
 // ---- World ------------------------------------------------------------------------------------------
@@ -101,6 +112,7 @@ struct Proceso {
   double metaX = 0, metaY = 0, velocidad = 0, radio = 0, giro = 0;
   int64_t limiteCiclos = 0, ciclosCorridos = 0;
   int32_t ciclosBloqueado = 0;
+  int32_t puntoPropio = 0;  // a goal point made for it (behaviour files), removed when it ends
 };
 
 struct Punto {
@@ -121,8 +133,12 @@ void ActualizarProcesos(Simulador& s, bool bloqueado);
 void FallarIrAPunto(Simulador& s);  // every live attend-at-position process -> failed
 // Behaviour parameters as the behaviour file gives them (attend: x, y, then its four ints).
 int32_t ParametrosDeArchivo(TipoConducta tipo);
+// Returns the new process id, or 0 once ids run out. `puntoPropio` names a point it owns.
 int32_t IniciarProceso(Simulador& s, TipoConducta tipo, const std::string& nombre, int32_t prioridad,
-                       int32_t peso, int32_t interrumpido, const double* param, const Punto* meta);
+                       int32_t peso, int32_t interrumpido, const double* param, const Punto* meta,
+                       int32_t puntoPropio = 0);
+// Ended processes leave the live list: their end state is kept by id, their own points go.
+void RetirarTerminados(Simulador& s);
 
 // ---- Sonar rings --------------------------------------------------------------------------------------
 struct Eco {
@@ -145,10 +161,31 @@ void RegistrarEcos(Simulador& s);
 void PublicarAnillos(Simulador& s);
 
 // ---- The simulator ----------------------------------------------------------------------------------
+// A lock that serves callers in the order they asked for it. The cycle thread, which asks again as
+// soon as it lets go, so queues behind every call already waiting instead of retaking it at once.
+class CerrojoJusto {
+ public:
+  void lock() {
+    const uint32_t turno = pedidos_.fetch_add(1, std::memory_order_relaxed);
+    for (uint32_t atendido = atendidos_.load(std::memory_order_acquire); atendido != turno;
+         atendido = atendidos_.load(std::memory_order_acquire))
+      atendidos_.wait(atendido, std::memory_order_relaxed);
+  }
+  void unlock() {
+    atendidos_.fetch_add(1, std::memory_order_release);
+    atendidos_.notify_all();
+  }
+
+ private:
+  std::atomic<uint32_t> pedidos_{0}, atendidos_{0};  // tickets handed out, tickets served
+};
+using Guardia = std::lock_guard<CerrojoJusto>;
+using Llave = std::unique_lock<CerrojoJusto>;
+
 struct Simulador {
-  std::mutex m;
-  std::condition_variable cambio;  // cycle run, mode or scale changed
-  std::thread::id idHilo;          // the cycle thread, detached
+  CerrojoJusto m;
+  std::condition_variable_any cambio;  // cycle run, mode or scale changed
+  std::thread::id idHilo;              // the cycle thread, detached
   bool arrancado = false;
 
   double escala = 1.0;     // simulated / real time
@@ -169,7 +206,10 @@ struct Simulador {
   bool contacto = false;
 
   Mundo mundo;
-  std::vector<Proceso> procesos;  // id = index + 1; ended ones stay
+  std::vector<Proceso> procesos;  // the live ones (states 1 and 2), by increasing id
+  int32_t siguienteProceso = 1;
+  // End states of the newest kProcesosRecordados ids, at id % kProcesosRecordados; 0 while live.
+  std::vector<uint8_t> finales;
   std::map<int32_t, Punto> puntos;
   int32_t siguientePunto = 1;
   std::array<double, kTransductores> rangos{};

@@ -108,7 +108,8 @@ Pendientes EjecutarCiclo(Simulador& s) {
   if (s.pendienteConectar) p.conectar = s.alConectar;
   s.pendienteArrancar = s.pendienteConectar = false;
 
-  MedirSonar(s);
+  // The ranges are those measured at the end of the last cycle, or wherever the robot or the
+  // world was set since: they stay current without measuring again here.
   const Mando mando = s.evaluador ? EvaluarConductas(s) : Mando{};
   double velDeseada = mando.traslacion ? mando.vel : s.consignaVel;
   double giroDeseado = mando.rotacion   ? mando.rvel
@@ -147,20 +148,20 @@ extern "C" {
 
 void sfSetVelocity(int mm_s) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.consignaVel = Recortar(mm_s, kVelMax);
 }
 
 void sfSetRVelocity(int grados_s) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.consignaGiro = Recortar(grados_s, kVelGiroMax);
   s.controlRumbo = false;
 }
 
 void sfSetHeading(int grados) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.consignaRumbo = NormalizarGrados(grados);
   s.controlRumbo = true;
 }

@@ -121,7 +121,7 @@ int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel) {
   for (size_t i = 0; i < pixeles; ++i)
     nuevo.ocupado[i] = imagen.rgb[3 * i] == 0 && imagen.rgb[3 * i + 1] == 0 && imagen.rgb[3 * i + 2] == 0;
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.mundo = std::move(nuevo);
   MedirSonar(s);
   return 1;
@@ -134,7 +134,7 @@ using namespace robot;
 extern "C" int simFijarMundo(const char* fichero_bmp, double mm_por_pixel) {
   if (fichero_bmp == nullptr || *fichero_bmp == '\0') {
     Simulador& s = Sim();
-    std::lock_guard<std::mutex> l(s.m);
+    Guardia l(s.m);
     s.mundo = Mundo{};
     MedirSonar(s);
     return 1;

@@ -45,6 +45,8 @@ void Simulador::Reiniciar() {
   controlRumbo = contacto = false;
   mundo = Mundo{};
   procesos.clear();
+  siguienteProceso = 1;
+  finales.assign(kProcesosRecordados, 0);
   puntos.clear();
   siguientePunto = 1;
   rangos.fill(kAlcanceSonar);
@@ -90,6 +92,9 @@ using namespace robot;
 namespace {
 
 using Reloj = std::chrono::steady_clock;
+// How far behind the real clock the cycle thread may fall and still catch up: at high time scales a
+// wait for the next cycle wakes up late by many periods, and those cycles are run, not dropped.
+constexpr Reloj::duration kRetrasoMaximo = std::chrono::milliseconds(20);
 
 Reloj::duration PeriodoReal(const Simulador& s) {
   return std::chrono::duration_cast<Reloj::duration>(
@@ -106,8 +111,9 @@ double RelojInterpolado(const Simulador& s) {
 }
 
 // Stepping: moves the clock `ms` on, running every cycle it reaches; the lock is let go around
-// each cycle's callbacks. Other threads may step meanwhile: the clock only ever moves forward.
-void Avanzar(std::unique_lock<std::mutex>& l, Simulador& s, int64_t ms) {
+// each cycle's callbacks and after every batch. Other threads may step meanwhile: the clock only
+// ever moves forward.
+void Avanzar(Llave& l, Simulador& s, int64_t ms) {
   const int64_t objetivo = s.relojMs + ms;
   for (;;) {
     const int64_t siguiente = (s.ciclos + 1) * kCicloMs;
@@ -117,16 +123,22 @@ void Avanzar(std::unique_lock<std::mutex>& l, Simulador& s, int64_t ms) {
     }
     s.relojMs = siguiente;
     const Pendientes p = EjecutarCiclo(s);
-    s.cambio.notify_all();
-    l.unlock();
-    p.Llamar();
-    l.lock();
+    // As the cycle thread does: callers waiting get their turn after each batch.
+    if (p.arrancar || p.conectar || s.ciclos % kLoteCiclos == 0) {
+      l.unlock();
+      p.Llamar();
+      l.lock();
+    }
   }
+  // Nobody waits for single stepped cycles: only a change of mode wakes the waiting threads.
 }
 
+// Runs the cycles that are due, at most kLoteCiclos of them, then lets go of the lock: the fair
+// lock hands it to every call that waited meanwhile before this thread has it back. A batch also
+// ends after a cycle that has callbacks to call, so they run right after their cycle.
 void BucleCiclos() {
   Simulador& s = Sim();
-  std::unique_lock<std::mutex> l(s.m);
+  Llave l(s.m);
   s.proximoCicloReal = Reloj::now() + PeriodoReal(s);
   for (;;) {
     if (s.modoPasos) {
@@ -135,17 +147,24 @@ void BucleCiclos() {
       s.proximoCicloReal = s.ultimoCicloReal + PeriodoReal(s);
       continue;
     }
-    const auto ahora = Reloj::now();
-    if (ahora < s.proximoCicloReal) {
+    if (Reloj::now() < s.proximoCicloReal) {
       s.cambio.wait_until(l, s.proximoCicloReal);
       continue;
     }
-    s.relojMs = (s.ciclos + 1) * kCicloMs;
-    s.ultimoCicloReal = ahora;
-    const Pendientes p = EjecutarCiclo(s);
-    // A cycle late by more than a few periods is not caught up with a burst.
-    s.proximoCicloReal += PeriodoReal(s);
-    if (s.proximoCicloReal < ahora - 4 * PeriodoReal(s)) s.proximoCicloReal = ahora + PeriodoReal(s);
+    Pendientes p;
+    for (int32_t n = 0; n < kLoteCiclos && !s.modoPasos; ++n) {
+      const auto ahora = Reloj::now();
+      if (ahora < s.proximoCicloReal) break;
+      s.relojMs = (s.ciclos + 1) * kCicloMs;
+      s.ultimoCicloReal = ahora;
+      p = EjecutarCiclo(s);
+      // Cycles late by more than a few periods and kRetrasoMaximo are not caught up with a burst:
+      // the clock was held up (a stopped process), or cycles cost more than their period.
+      s.proximoCicloReal += PeriodoReal(s);
+      if (s.proximoCicloReal < ahora - std::max<Reloj::duration>(4 * PeriodoReal(s), kRetrasoMaximo))
+        s.proximoCicloReal = ahora + PeriodoReal(s);
+      if (p.arrancar || p.conectar) break;
+    }
     s.cambio.notify_all();
     l.unlock();
     p.Llamar();
@@ -163,19 +182,19 @@ extern "C" {
 
 void sfOnConnectFn(FuncionSf fn) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.alConectar = fn;
 }
 
 void sfOnStartupFn(FuncionSf fn) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.alArrancar = fn;
 }
 
 int sfStartup(int, int, int) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.pendienteArrancar = true;
   if (s.arrancado) return 0;
   s.arrancado = true;
@@ -189,7 +208,7 @@ int sfStartup(int, int, int) {
 void sfPause(int ms) {
   if (ms <= 0) return;
   Simulador& s = Sim();
-  std::unique_lock<std::mutex> l(s.m);
+  Llave l(s.m);
   if (s.modoPasos) {
     Avanzar(l, s, ms);
     return;
@@ -216,20 +235,20 @@ void sfPause(int ms) {
 
 void sfInitControlProcs() {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.consignaVel = s.consignaGiro = 0.0;
   s.controlRumbo = false;
 }
 
 void sfRunEvaluator() {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.evaluador = true;
 }
 
 void sfInitBasicProcs() {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.procesosBasicos = true;
 }
 
@@ -249,7 +268,7 @@ int sfConnectToRobot(int tipo, const char* nombre) {
     return 0;
   }
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   if (!s.arrancado) {
     Avisar("robot: sfConnectToRobot before sfStartup: nothing runs the robot yet");
     return 0;
@@ -266,7 +285,7 @@ int sfConnectToRobot(int tipo, const char* nombre) {
 
 void sfDisconnectFromRobot() {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.conectado = s.motores = false;
   s.vel = s.rvel = 0.0;
   FallarIrAPunto(s);
@@ -275,7 +294,7 @@ void sfDisconnectFromRobot() {
 
 void sfRobotComInt(int orden, int valor) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   if (orden != kOrdenMotores || !s.conectado) return;
   s.motores = valor != 0;
   if (!s.motores) s.vel = s.rvel = 0.0;
@@ -288,7 +307,7 @@ void sfMoveRobot(float x, float y, float th) {
     return;
   }
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.pose = Pose{x, y, NormalizarGrados(th)};
   s.contacto = false;
   // Echoes kept from the old place would show at the wrong spots.
@@ -306,7 +325,7 @@ void simFijarEscalaTiempo(double escala) {
   }
   Simulador& s = Sim();
   {
-    std::lock_guard<std::mutex> l(s.m);
+    Guardia l(s.m);
     s.escala = escala;
     s.proximoCicloReal = s.ultimoCicloReal + PeriodoReal(s);
   }
@@ -316,7 +335,7 @@ void simFijarEscalaTiempo(double escala) {
 void simModoPasos(int activo) {
   Simulador& s = Sim();
   {
-    std::lock_guard<std::mutex> l(s.m);
+    Guardia l(s.m);
     s.modoPasos = activo != 0;
   }
   s.cambio.notify_all();
@@ -325,21 +344,21 @@ void simModoPasos(int activo) {
 void simAvanzarCiclos(int n) {
   if (n <= 0) return;
   Simulador& s = Sim();
-  std::unique_lock<std::mutex> l(s.m);
+  Llave l(s.m);
   // Stepping keeps the clock between cycles; paced, a cycle always lands on a boundary.
   Avanzar(l, s, int64_t{n} * kCicloMs);
 }
 
 int64_t simTiempoMs() {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   return s.relojMs;
 }
 
 void simReiniciar() {
   Simulador& s = Sim();
   {
-    std::lock_guard<std::mutex> l(s.m);
+    Guardia l(s.m);
     s.Reiniciar();
   }
   s.cambio.notify_all();

@@ -38,9 +38,10 @@ void AnilloEcos::Exportar(const Pose& pose) {
   // A shrinking count goes out before the flags it leaves behind are cleared, a growing one after
   // its entries are written, so a reader never counts an entry that is not there.
   if (cuenta < exportadas) Publicar(b.cuenta, cuenta);
+  const Giro giro(pose);
   for (int32_t i = 0; i < cuenta; ++i) {
     double lx, ly;
-    ALocal(pose, eco[static_cast<size_t>(i)].x, eco[static_cast<size_t>(i)].y, &lx, &ly);
+    giro.ALocal(eco[static_cast<size_t>(i)].x, eco[static_cast<size_t>(i)].y, &lx, &ly);
     Publicar(b.x[i], AFlotante(lx));
     Publicar(b.y[i], AFlotante(ly));
     Publicar(b.valido[i], int32_t{1});
@@ -87,7 +88,7 @@ extern "C" {
 
 void sfSetFrontBuffer(int n) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.frente.ConservarUltimos(n);
   s.todos.ConservarUltimos(n);
   s.frente.Exportar(s.pose);
@@ -96,7 +97,7 @@ void sfSetFrontBuffer(int n) {
 
 void sfSetSideBuffer(int n) {
   Simulador& s = Sim();
-  std::lock_guard<std::mutex> l(s.m);
+  Guardia l(s.m);
   s.lado.ConservarUltimos(n);
   s.lado.Exportar(s.pose);
 }

@@ -12,9 +12,15 @@
 // (simFijarEscalaTiempo). In stepping mode (simModoPasos) nothing runs in the background: cycles run
 // on the thread that calls simAvanzarCiclos or sfPause, so a test decides exactly when time moves.
 //
-// Threads. Every call may come from any thread. Callbacks run without any lock of this layer held,
-// so they may call back into it. The exported records are written word by word with atomic stores;
-// read them with atomic loads (std::atomic_ref) and a number is never torn.
+// The real ceiling of the time scale is what the machine can run: with a world of 400 x 300 pixels
+// and sonar a cycle costs about 12 us on a current x86 core, so simulated time runs at most about
+// 8000 times real time whatever larger scale is asked (about 190,000 times in empty space).
+//
+// Threads. Every call may come from any thread, and calls are served in the order they ask: the
+// cycle thread runs at most kLoteCiclos cycles before every call waiting meanwhile has its turn.
+// Callbacks run without any lock of this layer held, so they may call back into it. The exported records are
+// written word by word with atomic stores; read them with atomic loads (std::atomic_ref) and a number is
+// never torn.
 #pragma once
 
 #include <cstddef>
@@ -118,7 +124,9 @@ ROBOT_API void sfResumeTask(const char* nombre);     // 2 -> 1
 // Starts the tasks of a behaviour file (README). Returns how many it started; -1 (nothing started,
 // a message says why) for a file that is missing or malformed.
 ROBOT_API int sfLoadEvalFile(const char* fichero);
-// 1 running, 2 interrupted, 3 arrived, 4 removed, 5 failed; an unknown id reports 5.
+// 1 running, 2 interrupted, 3 arrived, 4 removed, 5 failed; an unknown id reports 5. An ended
+// process's state stays readable while fewer than kProcesosRecordados processes have been started
+// after it; an older id reads 5. A goal point that a behaviour file made goes with its process.
 ROBOT_API int sfGetProcessState(int proceso);
 ROBOT_API int sfFinished(int proceso);  // 1 in states 3, 4, 5 (and for an unknown id), else 0
 
@@ -143,6 +151,7 @@ ROBOT_API void simModoPasos(int activo);             // 1: stepping mode, 0: pac
 ROBOT_API void simAvanzarCiclos(int n);              // runs n cycles now on the calling thread
 ROBOT_API int64_t simTiempoMs();                     // simulated clock since load or reset
 ROBOT_API int simContarTareas(const char* nombre);   // processes of that name in state 1 or 2
+ROBOT_API int simContarPuntos();                     // global points alive (for leak tests)
 // A point's robot-relative position as last updated; 0 for an unknown point.
 ROBOT_API int simPuntoLocal(PuntoGlobal* p, float* x, float* y);
 // Back to the state at load (disconnected, at the origin, clock 0, no processes, points, echoes,
@@ -163,6 +172,12 @@ constexpr double kVelGiroMax = 100.0;     // deg/s
 constexpr double kAcelGiro = 100.0;       // deg/s²
 constexpr double kAlcanceSonar = 5000.0;  // mm from the transducer
 constexpr int32_t kOrdenMotores = 4;
+// Bounds of the layer's bookkeeping. The end state of a process stays readable while fewer than
+// kProcesosRecordados processes have been started after it; an older id that no longer runs reads
+// as unknown (5). The cycle thread runs at most kLoteCiclos cycles at a time before every call
+// waiting for the layer has its turn.
+constexpr int32_t kProcesosRecordados = 65536;
+constexpr int32_t kLoteCiclos = 4;
 
 // The sonar ring: 16 transducers on the body's rim, each at a rim angle (where it sits) looking
 // straight out along its axis angle (degrees from ahead, counter-clockwise). The four whose axis is
