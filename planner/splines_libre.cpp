@@ -30,7 +30,7 @@ class Respaldo {
   void RestaurarLienzo() { Ventana().mapa = lienzo_; }
   void RestaurarTodo() {
     RestaurarLienzo();
-    Ventana().estado = estado_;
+    Ventana().FijarEstado(estado_);
     Estado().TablaSplines = tabla_;
   }
 
