@@ -49,7 +49,7 @@ test-tsan: deps
 # number of inputs with a fixed seed; `make fuzz` runs each for FUZZ_SECONDS and prints the figures.
 FUZZ_SECONDS ?= 60
 build-fuzz: deps
-	CC=clang CXX=clang++ $(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTRAZEA_SANITIZE=ON -DTRAZEA_FUZZ=ON
+	CC=clang CXX=clang++ $(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAZEA_SANITIZE=ON -DTRAZEA_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 
 test-fuzz: build-fuzz

@@ -117,8 +117,9 @@ struct TablaLocal {
 };
 
 // One object file into a new object; null after a rejection recorded in `rechazo`.
-ObjetoMapa* LeerObjeto(const std::string& nombre, std::optional<Rechazo>& rechazo) {
-  auto texto = LeerFichero(nombre);
+ObjetoMapa* LeerObjeto(const std::string& nombre, const AbridorFicheros& abrir,
+                       std::optional<Rechazo>& rechazo) {
+  auto texto = abrir(nombre);
   if (!texto) {
     rechazo = Rechazo{nombre, "cannot be opened"};
     return nullptr;
@@ -180,6 +181,11 @@ void VaciarTablaObjetos(TablaMapa& tabla) {
 
 bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
                          double* rumbo) {
+  return LeerDescripcionMapa(tabla, fichero, prefijo, x, y, rumbo, LeerFichero);
+}
+
+bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
+                         double* rumbo, const AbridorFicheros& abrir) {
   std::optional<Rechazo> rechazo;
   TablaLocal leida;
   double pose[3] = {0.0, 0.0, 0.0};
@@ -189,7 +195,7 @@ bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* pref
 
   if (fichero == nullptr || prefijo == nullptr) {
     rechazo = Rechazo{"", "no file name or prefix given"};
-  } else if (auto texto = LeerFichero(fichero); !texto) {
+  } else if (auto texto = abrir(fichero); !texto) {
     rechazo = Rechazo{fichero, "cannot be opened"};
   } else {
     Lector lector(fichero, std::move(*texto));
@@ -199,7 +205,7 @@ bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* pref
     for (int i = 0; n && !lector.Rechazado() && !rechazo && i < *n; ++i) {
       auto nombre = lector.Ficha("an object name");
       if (!nombre) break;
-      ObjetoMapa* objeto = LeerObjeto(std::string(prefijo) + std::string(*nombre) + ".dat", rechazo);
+      ObjetoMapa* objeto = LeerObjeto(std::string(prefijo) + std::string(*nombre) + ".dat", abrir, rechazo);
       if (objeto == nullptr) break;
       leida.objetos[static_cast<size_t>(i)] = objeto;
       if (Clase(*objeto) != ClaseObjeto::Limite) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace rovimo::mapa {
@@ -43,5 +45,11 @@ void VaciarTablaObjetos(TablaMapa& tabla);
 // as they were, and the result is false.
 bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
                          double* rumbo);
+
+// The same over another source of files: the whole contents of the file of that name, or nothing
+// when it cannot be read (the fuzz target reads from memory through this).
+using AbridorFicheros = std::function<std::optional<std::string>(const std::string& nombre)>;
+bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
+                         double* rumbo, const AbridorFicheros& abrir);
 
 }  // namespace rovimo::mapa

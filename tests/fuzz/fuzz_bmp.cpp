@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "imaging.h"
+#include <imaging/imaging.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   const std::string entrada(reinterpret_cast<const char*>(datos), n);

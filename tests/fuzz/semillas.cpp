@@ -1,12 +1,15 @@
 // Writes the seed inputs of one fuzz target that come from the ordinary tests' fixtures:
 //   fuzz_semillas TARGET FOLDER
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "imaging.h"
 #include "mapas_ascii.h"
+#include <imaging/imaging.h>
 
 namespace {
 
@@ -37,6 +40,39 @@ void SemillasBmp(const std::string& carpeta) {
   }
 }
 
+std::string Contenido(const std::filesystem::path& fichero) {
+  std::ifstream f(fichero, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The bundled maps: each description followed by its object files in the order it names them,
+// cut by NUL bytes, with no slot taken before.
+void SemillasDescripcion(const std::string& carpeta, const std::filesystem::path& mapas) {
+  for (const auto& dir : std::filesystem::directory_iterator(mapas)) {
+    if (!dir.is_directory()) continue;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+      if (f.path().extension() != ".txt") continue;
+      const std::string descripcion = Contenido(f.path());
+      std::string semilla(1, '\0');
+      semilla += descripcion;
+      std::istringstream fichas(descripcion);
+      int n = 0;
+      fichas >> n;
+      std::string nombre;
+      for (int i = 0; i < n && fichas >> nombre; ++i) {
+        semilla += '\0';
+        semilla += Contenido(dir.path() / (nombre + ".dat"));
+        std::string pose;  // boundaries carry no pose; the seed need not be exact about it
+        if (Contenido(dir.path() / (nombre + ".dat")).find("001") == std::string::npos)
+          for (int k = 0; k < 3; ++k) fichas >> pose;
+      }
+      Escribir(carpeta, dir.path().filename().string(), semilla);
+    }
+  }
+  // A table that is full before the read, and one object too many.
+  Escribir(carpeta, "lleno", std::string(1, '\x1e') + "1 a 0 0 0" + '\0' + "a 002 1 1 1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,5 +82,6 @@ int main(int argc, char** argv) {
   }
   const std::string objetivo = argv[1], carpeta = argv[2];
   if (objetivo == "fuzz_bmp") SemillasBmp(carpeta);
+  if (objetivo == "fuzz_descripcion") SemillasDescripcion(carpeta, TRAZEA_MAPAS);
   return 0;
 }
