@@ -82,9 +82,15 @@ TEST_F(Carga, ACallerWaitsForOneBatchOfCyclesAtMost) {
   simModoPasos(0);
   uint32_t peor = 0;
   int medidas = 0;
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // At least 2 s of asking, and on until enough calls ran undisturbed by the scheduler (a loaded
+  // machine takes the thread away often), within a generous limit.
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto bastante = [&] {
+    const auto t = std::chrono::steady_clock::now() - inicio;
+    return t >= std::chrono::seconds(30) || (t >= std::chrono::seconds(2) && medidas > 100);
+  };
   std::thread lector([&] {
-    for (int i = 0; std::chrono::steady_clock::now() < fin; ++i) {
+    for (int i = 0; !bastante(); ++i) {
       const long expulsiones = Expulsiones();
       const uint32_t antes = Leer(sfRobot.ciclo);
       switch (i % 3) {
