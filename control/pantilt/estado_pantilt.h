@@ -1,8 +1,40 @@
-// Pan-tilt unit: the relay link, the speed mode and the command block.
+// Pan-tilt unit: the relay link, the speed mode and the command block. The host's thread and the
+// command threads of LanzarThreadPanTilt share the link, so what both touch is atomic.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "pantilt/red.h"
 
 namespace rovimo {
 
-struct EstadoPanTilt {};
+// What one command thread is to run: the command number (0 to 5) and its value.
+struct OrdenHilo {
+  std::int32_t orden = 0;
+  std::int32_t valor = 0;
+};
+
+struct EstadoPanTilt {
+  // The TCP connection to the relay; kSinSocket when there is none. Set by the link's open, cleared
+  // by its close and by a failed open; read by every byte operation, on any thread.
+  std::atomic<pantilt::SocketRelay> RelaySocket{pantilt::kSinSocket};
+  // The relay's address from ConectarPAN_TILT (at most 15 characters and a zero byte); the relay's
+  // port-number reply is then received into it. Host's thread only.
+  char RelayAddress[16] = {};
+  // The relay's number for the opened serial port; 0 means no link, and every byte operation then
+  // does nothing. Written by ConectarPAN_TILT and DesconectarPAN_TILT, read on any thread.
+  std::atomic<std::int32_t> PuertoPTU{0};
+  // The unit's speed mode as last commanded: 1 speeds read back unsigned, 2 signed. Written by the
+  // mode commands on any thread, just before the command byte goes out.
+  std::atomic<std::uint8_t> ModoVelocidad{1};
+  // The block LanzarThreadPanTilt fills; the thread it starts runs its own copy.
+  OrdenHilo OrdenPanTilt{};
+  // The socket calls in use: POSIX, or an in-memory link that a test or fuzz target installs
+  // while no command thread runs.
+  const pantilt::Red* red = &pantilt::kRedPosix;
+  // Called by each command thread as it ends; tests set it to learn that a thread is done.
+  std::atomic<void (*)()> AlAcabarHilo{nullptr};
+};
 
 }  // namespace rovimo

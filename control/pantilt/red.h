@@ -1,0 +1,30 @@
+// The socket calls of the relay link, behind one small table so that tests and fuzz targets can put an
+// in-memory link in place of the network. The POSIX table lives in red_posix.cpp.
+#pragma once
+
+#include <cstdint>
+
+namespace rovimo::pantilt {
+
+// A socket as the platform numbers it (a descriptor on POSIX, a handle on Windows).
+using SocketRelay = std::intptr_t;
+// Names no socket: the state at load and after every close.
+inline constexpr SocketRelay kSinSocket = -1;
+
+struct Red {
+  // A new IPv4 TCP socket, or kSinSocket when none can be made.
+  SocketRelay (*abrir)();
+  // Connects to ipv4:puerto (both in host byte order); gives up after about a second. A socket whose
+  // connect failed is not connected again.
+  bool (*conectar)(SocketRelay s, std::uint32_t ipv4, std::uint16_t puerto);
+  // Sends all n bytes: n, or -1 when the connection failed. Never raises a signal.
+  std::int32_t (*enviar)(SocketRelay s, const std::uint8_t* bytes, std::int32_t n);
+  // One receive of at most n bytes: how many came, 0 when the peer closed, -1 on failure.
+  std::int32_t (*recibir)(SocketRelay s, std::uint8_t* bytes, std::int32_t n);
+  // Ends the connection (a receive waiting on it on another thread returns) and frees the socket.
+  void (*cerrar)(SocketRelay s);
+};
+
+extern const Red kRedPosix;
+
+}  // namespace rovimo::pantilt
