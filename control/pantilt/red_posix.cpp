@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,7 +23,12 @@ int Descriptor(SocketRelay s) {
 
 SocketRelay Abrir() {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  return s < 0 ? kSinSocket : s;
+  if (s < 0) return kSinSocket;
+  // Frames of 5 bytes, each waited on by the relay: held back for an acknowledgement, every
+  // command would take tens of milliseconds.
+  const int si = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
+  return s;
 }
 
 bool Conectar(SocketRelay socket_relay, std::uint32_t ipv4, std::uint16_t puerto) {

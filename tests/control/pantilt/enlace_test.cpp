@@ -189,27 +189,6 @@ TEST_F(Enlace, ByteOperationsFailWhenTheRelayHasGone) {
   EXPECT_EQ(ReceiveRelayByte(0x7C, &b, -1), -1);
 }
 
-TEST_F(Enlace, AFailedOpenLeavesNoSocketBehind) {
-  struct Caso {
-    const char* que;
-    RelevoFalso::Ajustes ajustes;
-  };
-  const Caso casos[] = {
-      {.que = "relay refuses", .ajustes = {.sin_escuchar = true}},
-      {.que = "relay closes at once", .ajustes = {.cerrar_al_aceptar = true}},
-      {.que = "port 0", .ajustes = {.puerto = "0\0"s}},
-      {.que = "no number", .ajustes = {.puerto = "zz"}},
-  };
-  for (const Caso& c : casos) {
-    RelevoFalso relevo(c.ajustes);
-    EXPECT_EQ(Abrir(relevo.Direccion()), 0) << c.que;
-    EXPECT_EQ(rovimo::estado.pantilt.RelaySocket.load(), kSinSocket) << c.que;
-    if (!c.ajustes.sin_escuchar) {
-      EXPECT_TRUE(relevo.EsperarFinConexiones(1)) << c.que;
-    }
-  }
-}
-
 TEST_F(Enlace, AReplyWithoutAZeroByteIsReadOverItsOwnBytes) {
   // Received into the buffer that still holds "127.x.y.z", a "7C" without its zero would read 0x7C7.
   RelevoFalso relevo({.puerto = "7C"});

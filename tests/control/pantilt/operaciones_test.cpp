@@ -1,0 +1,235 @@
+// The exported pan-tilt operations and the command thread, on the wire of an in-test relay.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "con_relevo.h"
+#include "estado.h"
+#include <rovimo/rovimo.h>
+
+namespace {
+
+using prueba::Byte;
+using prueba::kCerrar;
+using prueba::RelevoFalso;
+using Operaciones = prueba::ConRelevo;
+using namespace std::string_literals;
+
+struct CasoOrden {
+  const char* que;
+  std::function<int()> llamada;
+  const char* enviado;
+};
+
+TEST_F(Operaciones, MotionCommandsSendTheirBytesAndReturnTheLastAnswer) {
+  const CasoOrden casos[] = {
+      {.que = "PanDerecha(300)", .llamada = [] { return PanDerecha(300); }, .enviado = "135 254 212 ?"},
+      {.que = "PanIzquierda(300)", .llamada = [] { return PanIzquierda(300); }, .enviado = "135 1 44 ?"},
+      {.que = "TiltArriba(100)", .llamada = [] { return TiltArriba(100); }, .enviado = "136 0 100 ?"},
+      {.que = "TiltAbajo(100)", .llamada = [] { return TiltAbajo(100); }, .enviado = "136 255 156 ?"},
+      {.que = "PanIzquierda(0)", .llamada = [] { return PanIzquierda(0); }, .enviado = "169 ? 135 0 0 ?"},
+      {.que = "PanDerecha(0)", .llamada = [] { return PanDerecha(0); }, .enviado = "169 ? 135 0 0 ?"},
+      {.que = "TiltAbajo(0)", .llamada = [] { return TiltAbajo(0); }, .enviado = "170 ? 136 0 0 ?"},
+      {.que = "PanIzquierda(70000)",
+       .llamada = [] { return PanIzquierda(70000); },
+       .enviado = "135 17 112 ?"},
+      // 65536 is 0 only once cut to 16 bits: no halt first
+      {.que = "PanIzquierda(65536)", .llamada = [] { return PanIzquierda(65536); }, .enviado = "135 0 0 ?"},
+      {.que = "PanDerecha(-300)", .llamada = [] { return PanDerecha(-300); }, .enviado = "135 1 44 ?"},
+      {.que = "DetenerPan()", .llamada = [] { return DetenerPan(); }, .enviado = "169 ?"},
+      {.que = "DetenerTilt()", .llamada = [] { return DetenerTilt(); }, .enviado = "170 ?"},
+      {.que = "GirarPanHastaAnguloN(1000, 500)",
+       .llamada = [] { return GirarPanHastaAnguloN(1000, 500); },
+       .enviado = "204 ? 135 1 244 ? 129 3 232 ? 205 ?"},
+      {.que = "GirarTiltHastaAnguloN(-200, 50)",
+       .llamada = [] { return GirarTiltHastaAnguloN(-200, 50); },
+       .enviado = "204 ? 136 0 50 ? 130 255 56 ? 205 ?"},
+  };
+  for (const CasoOrden& c : casos) {
+    Responder(c.enviado, 42);
+    EXPECT_EQ(c.llamada(), 42) << c.que;
+    EXPECT_EQ(relevo.Transcripcion(), c.enviado) << c.que;
+    relevo.Olvidar();
+  }
+  // The turn to a position leaves the unit, and the library, in speed mode 2.
+  EXPECT_EQ(rovimo::estado.pantilt.ModoVelocidad.load(), 2);
+}
+
+TEST_F(Operaciones, QueriesReadTheAxisValues) {
+  relevo.Guion({Byte(255), Byte(56)});
+  EXPECT_EQ(PosicionTILT(), -200);
+  relevo.Guion({Byte(3), Byte(232)});
+  EXPECT_EQ(PosicionPAN(), 1000);
+  relevo.Guion({Byte(255), Byte(56)});
+  EXPECT_EQ(VelocidadPAN(), -200);  // speed mode 2 since the connect
+  EXPECT_EQ(relevo.Transcripcion(), "146 ? ? 145 ? ? 153 ? ?");
+
+  rovimo::estado.pantilt.ModoVelocidad.store(1);
+  relevo.Guion({Byte(255), Byte(56)});
+  EXPECT_EQ(VelocidadPAN(), 65336);
+}
+
+TEST_F(Operaciones, ALinkFailureReads255AndTheProcessLivesOn) {
+  relevo.Guion({kCerrar});
+  EXPECT_EQ(PanDerecha(300), 255);
+  // The relay is gone: sends fail without a signal that would end the process.
+  EXPECT_EQ(DetenerPan(), 255);
+  EXPECT_EQ(GirarPanHastaAnguloN(10, 10), 255);
+}
+
+TEST_F(Operaciones, DisconnectClosesThePortAndLaterCommandsSendNothing) {
+  DesconectarPAN_TILT();
+  ASSERT_TRUE(relevo.EsperarFinConexiones(1));
+  EXPECT_EQ(relevo.Transcripcion(), "CERRA 00000 |");
+  relevo.Olvidar();
+  EXPECT_EQ(PanDerecha(300), 0);
+  EXPECT_EQ(DetenerTilt(), 0);
+  EXPECT_EQ(PosicionPAN(), 0);
+  EXPECT_EQ(VelocidadPAN(), 0);
+  DesconectarPAN_TILT();
+  EXPECT_EQ(relevo.Transcripcion(), "");
+}
+
+TEST_F(Operaciones, ASecondConnectFirstClosesTheFirstLink) {
+  ASSERT_EQ(ConectarPAN_TILT(relevo.Direccion()), 1);
+  EXPECT_EQ(relevo.Transcripcion(), "CERRA 00000 | COM2 205 ?");
+}
+
+TEST(Conexion, FailedConnectsReturn0AndSendNoModeCommand) {
+  struct Caso {
+    const char* que;
+    RelevoFalso::Ajustes ajustes;
+  };
+  const Caso casos[] = {
+      {.que = "unreachable", .ajustes = {.sin_escuchar = true}},
+      {.que = "closes at once", .ajustes = {.cerrar_al_aceptar = true}},
+      {.que = "replies 0", .ajustes = {.puerto = "0\0"s}},
+      {.que = "replies no number", .ajustes = {.puerto = "-\0"s}},
+  };
+  for (const Caso& c : casos) {
+    RelevoFalso relevo(c.ajustes);
+    EXPECT_EQ(ConectarPAN_TILT(relevo.Direccion()), 0) << c.que;
+    if (!c.ajustes.sin_escuchar) {
+      ASSERT_TRUE(relevo.EsperarFinConexiones(1)) << c.que;
+      EXPECT_EQ(relevo.Transcripcion(), c.ajustes.cerrar_al_aceptar ? "|" : "COM2 |") << c.que;
+    }
+    EXPECT_EQ(PanDerecha(300), 0) << c.que;  // no link: nothing goes out
+  }
+}
+
+TEST(Conexion, AnAddressThatIsNullOrTooLongSendsNothing) {
+  RelevoFalso relevo;
+  const std::string largo = relevo.Direccion() + std::string(16 - std::strlen(relevo.Direccion()), ' ');
+  EXPECT_EQ(ConectarPAN_TILT(nullptr), 0);
+  EXPECT_EQ(ConectarPAN_TILT(largo.c_str()), 0);
+  EXPECT_EQ(ConectarPAN_TILT("1234567890123456789012345"), 0);
+  // The relay's only connection is this one.
+  ASSERT_EQ(ConectarPAN_TILT(relevo.Direccion()), 1);
+  DesconectarPAN_TILT();
+  ASSERT_TRUE(relevo.EsperarFinConexiones(1));
+  EXPECT_EQ(relevo.Transcripcion(), "COM2 205 ? CERRA 00000 |");
+}
+
+bool Abierto(int fd) {
+  return fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(Descriptores, DisconnectsBeforeAnyConnectCloseNothing) {
+  if (!Abierto(0)) {
+    ASSERT_EQ(open("/dev/null", O_RDONLY), 0);
+  }
+  DesconectarPAN_TILT();
+  DesconectarPAN_TILT();
+  EXPECT_TRUE(Abierto(0));
+}
+
+TEST(Descriptores, ADisconnectAfterTheLinkClosedLeavesAFileOpenedSince) {
+  RelevoFalso relevo;
+  ASSERT_EQ(ConectarPAN_TILT(relevo.Direccion()), 1);
+  DesconectarPAN_TILT();
+  // The file most likely takes the number the socket had.
+  const std::string nombre = ::testing::TempDir() + "pantilt_descriptor";
+  const int fd = open(nombre.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  DesconectarPAN_TILT();
+  EXPECT_TRUE(Abierto(fd));
+  close(fd);
+  std::remove(nombre.c_str());
+}
+
+std::size_t DescriptoresAbiertos() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(Descriptores, FailedOpensLeaveTheDescriptorCountUnchanged) {
+  RelevoFalso rehusa({.sin_escuchar = true});
+  RelevoFalso cero({.puerto = "0\0"s});
+  const std::size_t antes = DescriptoresAbiertos();
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(ConectarPAN_TILT(rehusa.Direccion()), 0);
+    EXPECT_EQ(ConectarPAN_TILT(cero.Direccion()), 0);
+    // The relay's end of the connection is closed too before the count.
+    ASSERT_TRUE(cero.EsperarFinConexiones(i + 1));
+  }
+  EXPECT_EQ(DescriptoresAbiertos(), antes);
+}
+
+// Counts the command threads that have ended.
+struct FinDeHilos {
+  static inline std::mutex m;
+  static inline std::condition_variable cv;
+  static inline int acabados = 0;
+  static void Aviso() {
+    std::lock_guard l(m);
+    ++acabados;
+    cv.notify_all();
+  }
+  static bool Esperar(int n) {
+    std::unique_lock l(m);
+    return cv.wait_for(l, std::chrono::seconds(20), [n] { return acabados >= n; });
+  }
+};
+
+TEST_F(Operaciones, TheCommandThreadRunsTheCommandOfItsNumber) {
+  struct Caso {
+    int orden, valor;
+    const char* enviado;
+  };
+  const Caso casos[] = {
+      {.orden = 0, .valor = 300, .enviado = "135 254 212 ?"},
+      {.orden = 1, .valor = 300, .enviado = "135 1 44 ?"},
+      {.orden = 2, .valor = 100, .enviado = "136 0 100 ?"},
+      {.orden = 3, .valor = 100, .enviado = "136 255 156 ?"},
+      {.orden = 4, .valor = 100, .enviado = "169 ?"},
+      {.orden = 5, .valor = 100, .enviado = "170 ?"},
+      {.orden = 1, .valor = 0, .enviado = "169 ? 135 0 0 ?"},
+      {.orden = 6, .valor = 100, .enviado = ""},
+      {.orden = 9, .valor = 100, .enviado = ""},
+      {.orden = -1, .valor = 100, .enviado = ""},
+  };
+  rovimo::estado.pantilt.AlAcabarHilo.store(FinDeHilos::Aviso);
+  int lanzados = 0;
+  for (const Caso& c : casos) {
+    LanzarThreadPanTilt(c.orden, c.valor);
+    ASSERT_TRUE(FinDeHilos::Esperar(++lanzados));
+    // A query from the host after the thread ended: whatever the thread sent arrived before it.
+    relevo.Guion({Byte(0), Byte(1)});
+    EXPECT_EQ(PosicionPAN(), 1);
+    EXPECT_EQ(relevo.Transcripcion(), (std::string(c.enviado) + " 145 ? ?").substr(*c.enviado ? 0 : 1))
+        << c.orden;
+    relevo.Olvidar();
+  }
+  rovimo::estado.pantilt.AlAcabarHilo.store(nullptr);
+}
+
+}  // namespace
