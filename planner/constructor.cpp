@@ -30,18 +30,18 @@ bool Aceptable(int32_t color) {
 }
 
 // A draw is a whole multiple of 2^-24 (Aleatorio::Siguiente), so a coordinate takes at most 2^24
-// values however wide its range, and it is monotonic in the draw. Marks the pixel indices in
-// [0, n) that some draw reaches, by bisection on the draw for each index.
+// values however wide its range, and it is monotonic in the draw. For each pixel index in [0, n),
+// how many of the 2^24 draw values land on it, found by bisection on the draw at each index.
 template <class F>
-std::vector<char> IndicesAlcanzables(F coordenada, int32_t n) {
+std::vector<int64_t> SorteosPorIndice(F coordenada, int32_t n) {
   constexpr int64_t kPasos = int64_t{1} << 24;
   auto indice = [&](int64_t m) { return std::nearbyint(coordenada(static_cast<double>(m) * 0x1p-24)); };
-  std::vector<char> alcanzable(static_cast<size_t>(std::max(n, 0)), 0);
+  std::vector<int64_t> cuenta(static_cast<size_t>(std::max(n, 0)), 0);
   const double primero = indice(0), ultimo = indice(kPasos - 1);
-  if (std::isnan(primero) || std::isnan(ultimo)) return alcanzable;  // non-finite region
+  if (std::isnan(primero) || std::isnan(ultimo)) return cuenta;  // non-finite region
   const bool creciente = primero <= ultimo;
-  for (int32_t t = 0; t < n; ++t) {
-    // The first draw whose index is at or past t in the coordinate's direction.
+  // The first draw whose index is at or past t in the coordinate's direction.
+  auto desde = [&](double t) {
     int64_t lo = 0, hi = kPasos;
     while (lo < hi) {
       const int64_t medio = lo + (hi - lo) / 2;
@@ -52,23 +52,41 @@ std::vector<char> IndicesAlcanzables(F coordenada, int32_t n) {
         lo = medio + 1;
       }
     }
-    alcanzable[static_cast<size_t>(t)] = lo < kPasos && indice(lo) == t;
+    return lo;
+  };
+  for (int32_t t = 0; t < n; ++t) {
+    const int64_t a = desde(t);
+    if (a < kPasos && indice(a) == t)
+      cuenta[static_cast<size_t>(t)] = desde(creciente ? t + 1.0 : t - 1.0) - a;
   }
-  return alcanzable;
+  return cuenta;
 }
 
-// Whether any point that the draws can produce is one the paint rule accepts. Only points on the
-// canvas can be, so the search covers the canvas's columns and rows that the draws reach.
+// Draw pairs out of the 2^48 that must reach an acceptable pixel before the region counts as
+// having one. A pixel that only the pair of two zero draws reaches (the corner pixel of an area
+// whose extents are both negative) is one pair: hitting it would take some 10^14 draws.
+constexpr int64_t kParesMinimos = 256;
+
+// Whether the draws can reach a point that the paint rule accepts. x and y come from two
+// separate draws, so a pixel is reached by (draws of its column) x (draws of its row) of the
+// pairs; the region has a free pixel when those products over the acceptable pixels reach
+// kParesMinimos. Only points on the canvas can be acceptable.
 bool HayPixelAceptable(const Lienzo& lienzo, const ParametrosMuestreo& p, bool enZona) {
-  const std::vector<char> columnas =
-      IndicesAlcanzables([&](double u) { return MuestraX(p, enZona, u); }, lienzo.Ancho());
-  const std::vector<char> filas =
-      IndicesAlcanzables([&](double v) { return MuestraY(p, enZona, v); }, lienzo.Alto());
+  const std::vector<int64_t> columnas =
+      SorteosPorIndice([&](double u) { return MuestraX(p, enZona, u); }, lienzo.Ancho());
+  const std::vector<int64_t> filas =
+      SorteosPorIndice([&](double v) { return MuestraY(p, enZona, v); }, lienzo.Alto());
+  int64_t pares = 0;
   for (int32_t y = 0; y < lienzo.Alto(); ++y) {
-    if (!filas[static_cast<size_t>(y)]) continue;
+    const int64_t enFila = filas[static_cast<size_t>(y)];
+    if (enFila == 0) continue;
+    int64_t enColumnas = 0;
     for (int32_t x = 0; x < lienzo.Ancho(); ++x) {
-      if (columnas[static_cast<size_t>(x)] && Aceptable(lienzo.LeerPunto(x, y))) return true;
+      const int64_t c = columnas[static_cast<size_t>(x)];
+      if (c != 0 && Aceptable(lienzo.LeerPunto(x, y))) enColumnas += c;
     }
+    pares += enFila * enColumnas;  // at most 2^48 in all
+    if (pares >= kParesMinimos) return true;
   }
   return false;
 }
@@ -108,10 +126,17 @@ void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y) {
     y = MuestraY(p, enZona, v);
     if (lienzo.LeerPunto(x, y) != kNegro) lienzo.PintarPunto(x, y, kAzul);
     if (lienzo.LeerPunto(x, y) == kAzul) return;
+    if (++fallos % kIntentosAntesDeBuscar != 0) continue;
     // Without this the loop would never end on a region that has no free pixel.
-    if (++fallos == kIntentosAntesDeBuscar && !HayPixelAceptable(lienzo, p, enZona)) {
+    if (fallos == kIntentosAntesDeBuscar && !HayPixelAceptable(lienzo, p, enZona)) {
       LanzarFalla(5, enZona ? "Invalid procedure call or argument: the sampling zone has no free pixel"
                             : "Invalid procedure call or argument: the map has no free pixel to sample");
+    }
+    // A free pixel that few draws reach (a huge area over a small map) can take hours to hit.
+    if (p.objeto != nullptr) {
+      Ceder(*p.objeto);
+    } else {
+      BombearEventos();
     }
   }
 }

@@ -1,8 +1,10 @@
 // Grid geometry: nodes next to obstacle boundaries, found on a coarse grid over the canvas.
 #include "geom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace trazea {
 
@@ -45,16 +47,38 @@ class Barrido {
   bool obstaculo_ = true;
 };
 
+// Grid points between two yields to the host.
+constexpr int32_t kPuntosPorCesion = 4096;
+// A step whose scan would visit more grid points than this per pixel of the canvas reads every
+// pixel many times over (a step far below one pixel) and could run for hours: refused.
+constexpr double kPuntosPorPixel = 16.0;
+
+// Points of one line, or lines of one pass, at `paso` apart from 0 up to `extension`, and never
+// more than up to the first one past the picture's `n` pixels (where the scan stops).
+double PuntosHasta(double extension, double paso, int32_t n) {
+  if (!(extension >= 0.0)) return 0.0;
+  return std::min(std::floor(extension / paso), std::ceil(n / paso)) + 1.0;
+}
+
 }  // namespace
 
-void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, double ample, double alt,
-                    double rad, double paso) {
+void EscanearBordes(const Velmor& obj, Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, double ample,
+                    double alt, double rad, double paso) {
   Vgcont = fila;
   // A zero step would never leave the first point; NaN compares false like a negative step.
-  if (!(paso > 0.0)) return;
+  if (!(paso > 0.0))
+    LanzarFalla(5, "Invalid procedure call or argument: the grid step must be a positive number");
   // A scan out to plus infinity has no last grid point.
   constexpr double kInfinito = std::numeric_limits<double>::infinity();
   if (ample == kInfinito || alt == kInfinito) LanzarFalla(6);
+  const double puntos = PuntosHasta(ample, 5.0 * paso, mapa.Ancho()) * PuntosHasta(alt, paso, mapa.Alto()) +
+                        PuntosHasta(alt, 5.0 * paso, mapa.Alto()) * PuntosHasta(ample, paso, mapa.Ancho());
+  const double pixeles = std::max(static_cast<double>(mapa.Ancho()) * mapa.Alto(), 1.0);
+  if (puntos > kPuntosPorPixel * pixeles) {
+    LanzarFalla(5,
+                "Invalid procedure call or argument: the grid step is too small for the canvas (more than " +
+                    std::to_string(static_cast<int>(kPuntosPorPixel)) + " grid points per pixel)");
+  }
   // Point k of a line; the first is 0 even for an infinite step.
   auto punto = [paso](int64_t k, double lineas) {
     return k == 0 ? 0.0 : (lineas * static_cast<double>(k)) * paso;
@@ -66,6 +90,12 @@ void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, dou
   auto pasado = [](double v, int32_t n) { return std::nearbyint(v) >= n; };
 
   Barrido barrido(mapa, Vg, Vgcont);
+  int32_t hastaCeder = kPuntosPorCesion;
+  auto contarPunto = [&] {
+    if (--hastaCeder > 0) return;
+    hastaCeder = kPuntosPorCesion;
+    Ceder(obj);
+  };
   // Grid points are whole multiples of the step, never running sums, so rounding cannot drift
   // the grid and a step too small to change a sum cannot stall it.
   for (int64_t k = 0;; ++k) {
@@ -75,6 +105,7 @@ void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, dou
     for (int64_t j = 0;; ++j) {
       const double y = punto(j, 1.0);
       if (!(y <= alt)) break;
+      contarPunto();
       barrido.Punto(x, y, x, y + paso + rad, x, y - paso - rad);
       if (lineaFuera || pasado(y, mapa.Alto())) break;
     }
@@ -87,6 +118,7 @@ void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, dou
     for (int64_t j = 0;; ++j) {
       const double x = punto(j, 1.0);
       if (!(x <= ample)) break;
+      contarPunto();
       barrido.Punto(x, y, x + paso + rad, y, x - paso - rad, y);
       if (lineaFuera || pasado(x, mapa.Ancho())) break;
     }
@@ -97,7 +129,8 @@ void EscanearBordes(Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, dou
 // `rad` is added to the set-back as given, in canvas units: the two-phase builder hands over its
 // robot radius unscaled.
 void Velmor::Geom(Matriu& Vg, int32_t& Vgcont, double& ample, double& alt, double& rad, double& paso) {
-  EscanearBordes(Ventana().mapa, Vg, Vgcont, 1, ample, alt, rad, paso);
+  final = false;  // a stop request is one made during this call
+  EscanearBordes(*this, Ventana().mapa, Vg, Vgcont, 1, ample, alt, rad, paso);
 }
 
 }  // namespace trazea

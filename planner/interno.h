@@ -141,6 +141,10 @@ inline void BombearEventos() {
   }
   BombearEventosCompleto();
 }
+// A yield of a long method running on `obj`: the pump, then the host's stop request. The builders
+// and Geom clear `final` when they start, so it is a request made during the call; it ends the
+// call with fault 18.
+void Ceder(const Velmor& obj);
 // A message box: the installed handler or the standard error stream; never blocks.
 void MostrarMensaje(const std::string& texto);
 int64_t AhoraMs();
@@ -182,9 +186,10 @@ struct ListasConstructor {
 struct ParametrosMuestreo {
   double ample = 0, alt = 0;  // sampling area, map pixels
   const Zona* zona = nullptr;
+  const Velmor* objeto = nullptr;  // whose `final` stops a long sampling (none: the pump only)
 };
 // Draws a free point with the paint rule (whole map or zone); fault 5 when the region has no
-// pixel that the rule accepts.
+// pixel that the rule accepts. Yields (Ceder) every so many failed draws.
 void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y);
 
 }  // namespace trazea

@@ -8,6 +8,7 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
                      double& PuntoPartidaY, double& PuntoDestinoX, double& puntoDestinoY, int32_t& App,
                      int32_t& Sys, bool& replanif, Zona& ZonaAltaDensidad, bool& Visualizar) {
   GuardiaPlanificacion guardia;
+  final = false;  // a stop request is one made during this call
   ListasConstructor listas;
   const double dmax = dismax7 * Escala;
   const double dmin = dismin * Escala;
@@ -18,12 +19,13 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
   DibujarExtremos(PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY, radio,
                   RellenoExtremos::Transparente);
   GuardarExtremos(v7, PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY);
-  BombearEventos();
+  Ceder(*this);
 
   ParametrosMuestreo muestreo;
   muestreo.ample = ample7;
   muestreo.alt = alt7;
   muestreo.zona = &ZonaAltaDensidad;
+  muestreo.objeto = this;
   FiltroCandidatos filtro;
   filtro.conmax = conmax;
   filtro.dmax = dmax;
@@ -35,7 +37,7 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
   prueba.kvehins = kvehins;
 
   for (int32_t i = 3; i <= vmax; ++i) {
-    BombearEventos();
+    Ceder(*this);
     // Distances, the segment test and the green lines use the sample as drawn; it is rounded
     // only when it is stored.
     double x = 0.0, y = 0.0;

@@ -28,6 +28,7 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
                       int32_t& Sys, bool& replanif, double& paso, bool& AdicionNodos, Zona& ZonaAltaDensidad,
                       bool& Visualizar) {
   GuardiaPlanificacion guardia;
+  final = false;  // a stop request is one made during this call
   ListasConstructor listas;
   const double dmax = dismax7 * Escala;
   const double dmin = dismin * Escala;
@@ -38,7 +39,7 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   int32_t cnt = 2;
   int32_t primeraMuestra = 3;
   if (AdicionNodos) {
-    EscanearBordes(Ventana().mapa, v7, cnt, 3, ample7, alt7, rad7, paso);
+    EscanearBordes(*this, Ventana().mapa, v7, cnt, 3, ample7, alt7, rad7, paso);
     primeraMuestra = cnt;
   }
 
@@ -47,7 +48,7 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   DibujarExtremos(PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY, radio,
                   RellenoExtremos::Transparente);
   GuardarExtremos(v7, PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY);
-  BombearEventos();
+  Ceder(*this);
 
   const int16_t ultimo = AEntero16((primeraMuestra - 1) + vmax);
 
@@ -55,8 +56,9 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   muestreo.ample = ample7;
   muestreo.alt = alt7;
   muestreo.zona = &ZonaAltaDensidad;
+  muestreo.objeto = this;
   for (int32_t i = primeraMuestra; i <= ultimo; ++i) {
-    BombearEventos();
+    Ceder(*this);
     double x = 0.0, y = 0.0;
     MuestrearPunto(muestreo, x, y);
     GuardarNodo(v7, i, x, y);
@@ -75,7 +77,7 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   prueba.replanif = replanif;
   prueba.kvehins = kvehins;
   for (int32_t i = 1; i <= ultimo; ++i) {
-    BombearEventos();
+    Ceder(*this);
     const double x = v7.mat(i, 0);
     const double y = v7.mat(i, 1);
     // Checked once, when the candidates are collected: a node below its limit may still make

@@ -21,6 +21,8 @@ std::string TextoFalla(int32_t numero) {
       return "Overflow";
     case 9:
       return "Subscript out of range";
+    case 18:
+      return "User interrupt occurred";
     case 11:
       return "Division by zero";
     case 13:

@@ -126,6 +126,11 @@ void BombearEventosCompleto() {
   }
 }
 
+void Ceder(const Velmor& obj) {
+  BombearEventos();
+  if (obj.final) LanzarFalla(18);
+}
+
 void MostrarMensaje(const std::string& texto) {
   if (bomba.manejador) {
     // A copy, so that a handler may install another one (or none) while it runs.

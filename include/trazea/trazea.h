@@ -34,8 +34,8 @@ namespace trazea {
 
 // ---- Faults --------------------------------------------------------------------------------------
 // 5 invalid procedure call or argument, 6 overflow (also an invalid floating-point result),
-// 9 subscript out of range, 11 division by zero, 13 type mismatch, 53 file not found,
-// 481 invalid picture.
+// 9 subscript out of range, 11 division by zero, 13 type mismatch, 18 user interrupt (the host
+// set `final` while a builder or Geom yielded), 53 file not found, 481 invalid picture.
 class TRAZEA_API Falla : public std::runtime_error {
  public:
   Falla(int32_t numero, const std::string& texto);
@@ -140,6 +140,15 @@ class TRAZEA_API Velmor {
 
   // Probabilistic roadmap on the map file: start and goal are nodes 1 and 2, nodes 3 to vmax
   // are sampled, each joined to up to kvehins + 1 earlier nodes by clear segments.
+  //
+  // Both builders (mended faults):
+  // - `final` is cleared at the start; set at any yield (the hook, the timer's tick) it ends the
+  //   call with fault 18, what was written staying written. Besides the yield before the nodes and
+  //   the one per node, a sampling that has failed 65536 draws yields after every 65536 more.
+  // - Fault 5 when the sampling area or zone has no free pixel that the draws reach: x and y come
+  //   from two draws, so a pixel counts by the pairs of draws that land on it, and pixels that
+  //   fewer than 256 of the 2^48 pairs reach in all count as none (with both extents negative only
+  //   the pair of two zero draws reaches pixel (0, 0); it would take some 10^14 draws).
   void RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, double& Escala,
                int16_t& ample7, int16_t& alt7, float& rad7, int16_t& vmax, int16_t& dismax7, int16_t& dismin,
                int16_t& kvehins, int16_t& conmax, double& PuntoPartidaX, double& PuntoPartidaY,
@@ -172,6 +181,10 @@ class TRAZEA_API Velmor {
   // Corner cutting on row n3 of cami4, then the buffers are released (DesalocatarMIL).
   void smooth(Matriu& cami4, Matriu& nodes4, Matriu& resultado, double& reso, double& rad);
   // Boundary nodes along a grid of step paso; Vgcont is one past the last row written.
+  // Mended faults: fault 5 before any node when paso is not a positive number (0 never ended) or
+  // when the scan would visit more than 16 grid points per pixel of the canvas (a step far below
+  // a pixel, which ran for hours); `final` is cleared at the start, the scan yields every 4096
+  // points and a stop request made there ends it with fault 18.
   void Geom(Matriu& Vg, int32_t& Vgcont, double& ample, double& alt, double& rad, double& paso);
   // Draws the route's corners as arcs of radius 20 pixels.
   void RadiGir(Matriu& Camino, Matriu& Nodos);

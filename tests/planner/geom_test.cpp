@@ -117,15 +117,71 @@ TEST_F(GeomTest, OnlyGridPointsAreRead) {
   EXPECT_EQ(Nodos(Vg2, 1, 4), esperado);
 }
 
-TEST_F(GeomTest, StepThatIsNotPositiveScansNothing) {
-  for (double paso : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
-    SCOPED_TRACE(paso);
+// A step of 0 never leaves the first point and a step far below a pixel reads every pixel
+// thousands of times over (1e-7 would run for days): both are refused before anything is painted.
+TEST_F(GeomTest, StepThatIsNotAPositiveNumberOrFarBelowAPixelFaultsFive) {
+  struct Caso {
+    double paso;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {0.0, "positive number"},
+      {-1.0, "positive number"},
+      {std::numeric_limits<double>::quiet_NaN(), "positive number"},
+      {0.001, "too small"},
+      {1e-7, "too small"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.paso);
     Cargar(kBordes, "bordes.bmp");
     Matriu Vg = MatrizNodos(4);
-    EXPECT_EQ(Geom(Vg, 5, 5, 1, paso), 1);
+    int32_t cont = -5;
+    double ample = 5, alt = 5, rad = 1, paso = c.paso;
+    try {
+      planner.Geom(Vg, cont, ample, alt, rad, paso);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 5);
+      EXPECT_NE(std::string(f.what()).find(c.texto), std::string::npos) << f.what();
+    }
+    EXPECT_EQ(cont, 1);
     EXPECT_EQ(Vg.mat(1, 0), kSinEscribir);
     EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(0, 2), trazea::kNegro);  // nothing painted
   }
+}
+
+// A scan of many points yields to the host as it goes; a stop request made there ends it with
+// fault 18, keeping the nodes written so far. A request left over from before the call is not one.
+TEST_F(GeomTest, LongScanYieldsAndTheHostCanStopIt) {
+  // 60 x 60 white but for a black column at x = 30; paso 0.3 visits some 16000 points.
+  std::vector<std::string> mapa(60, std::string(60, '.'));
+  for (auto& fila : mapa) fila[30] = '#';
+  Cargar(mapa, "largo.bmp");
+  Matriu Vg = MatrizNodos(400);
+  int bombeos = 0;
+  trazea::InstalarGanchoEventos([&] {
+    if (++bombeos == 2) planner.final = true;
+  });
+  int32_t cont = 0;
+  double ample = 59, alt = 59, rad = 1, paso = 0.3;
+  try {
+    planner.Geom(Vg, cont, ample, alt, rad, paso);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 18);
+  }
+  trazea::InstalarGanchoEventos(nullptr);
+  EXPECT_EQ(bombeos, 2);
+  EXPECT_GT(cont, 1);
+  EXPECT_NE(Vg.mat(cont - 1, 0), kSinEscribir);
+  EXPECT_EQ(Vg.mat(cont, 0), kSinEscribir);
+
+  Cargar(mapa, "largo.bmp");
+  planner.final = true;
+  Matriu Vg2 = MatrizNodos(400);
+  const int32_t todos = Geom(Vg2, ample, alt, rad, paso);
+  EXPECT_GT(todos, cont);
+  EXPECT_FALSE(planner.final);
 }
 
 TEST_F(GeomTest, FaultsKeepWhatWasWritten) {
@@ -212,7 +268,7 @@ TEST_F(GeomTest, ScanCanStartAtAnyRow) {
   Cargar(kBordes, "bordes.bmp");
   Matriu Vg = MatrizNodos(8);
   int32_t cont = 0;
-  trazea::EscanearBordes(trazea::Ventana().mapa, Vg, cont, 3, 5, 5, 1, 1);
+  trazea::EscanearBordes(planner, trazea::Ventana().mapa, Vg, cont, 3, 5, 5, 1, 1);
   EXPECT_EQ(cont, 8);
   EXPECT_EQ(Vg.mat(2, 0), kSinEscribir);
   EXPECT_EQ(Nodos(Vg, 3, 8), (std::vector<Nodo>{{0, 2}, {5, -2}, {5, 3}, {3, 0}, {2, 5}}));

@@ -647,6 +647,92 @@ TEST_F(Constructor, RegionSinPixelLibreTerminaConCinco) {
   }
 }
 
+// Both builders' sampling on a white 40 x 20 map whose marks lie off the canvas.
+struct Muestreo {
+  const char* nombre;
+  bool dosFases;
+  double ample7, alt7;
+  trazea::Zona zona;
+};
+
+void ConstruirMuestreo(trazea::Velmor& obj, const Muestreo& m, Roadmap& r) {
+  Parametros p;
+  p.fichero = fixture::Escribir(fixture::ImagenLlena(40, 20, 255, 255, 255), "muestreo.bmp");
+  p.vmax = 3;
+  p.zona = m.zona;
+  p.px = -10, p.py = -10, p.gx = -20, p.gy = -20;
+  r.v7.mat.Dimensionar(0, 6, 0, 2);
+  r.tree7.mat.Dimensionar(0, 6, 0, 12);
+  r.dist7.mat.Dimensionar(0, 6, 0, 6);
+  if (!m.dosFases) {
+    p.ample7 = static_cast<int16_t>(m.ample7);
+    p.alt7 = static_cast<int16_t>(m.alt7);
+    Construir(obj, p, r);
+    return;
+  }
+  int32_t app = Sys().app, sys = Sys().sys;
+  double ample = m.ample7, alt = m.alt7, rad = p.rad7, vmax = 1, dismax = p.dismax7, dismin = p.dismin;
+  double kvehins = p.kvehins, conmax = p.conmax, paso = 1;
+  bool adicion = false;
+  obj.RoadMap2(p.fichero, r.v7, r.tree7, r.dist7, p.Escala, ample, alt, rad, vmax, dismax, dismin, kvehins,
+               conmax, p.px, p.py, p.gx, p.gy, app, sys, p.replanif, paso, adicion, p.zona, p.Visualizar);
+}
+
+// With both extents negative x and y are -1 unless their draw is exactly 0, so only the pair of
+// two zero draws reaches pixel (0, 0): judged pixel by pixel over both draws, no free pixel.
+TEST_F(Constructor, AreaWithNoReachableFreePixelFaultsFiveAtOnce) {
+  const Muestreo casos[] = {
+      {"RoadMap, -1 x -1", false, -1, -1, {}},
+      {"RoadMap2, -0.5 x -0.5", true, -0.5, -0.5, {}},
+      {"RoadMap2, -3 x -1", true, -3, -1, {}},
+  };
+  for (const Muestreo& m : casos) {
+    SCOPED_TRACE(m.nombre);
+    Roadmap r;
+    try {
+      ConstruirMuestreo(obj, m, r);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 5);
+      EXPECT_NE(std::string(f.what()).find("no free pixel"), std::string::npos) << f.what();
+    }
+  }
+}
+
+// An area whose free pixels the draws reach only rarely (a huge area over a small map) is
+// sampled on, yielding to the host as it goes: a stop request made there ends the call with
+// fault 18. A request left over from before the call is not one.
+TEST_F(Constructor, HostStopsASamplingThatWouldRunForHours) {
+  const Muestreo casos[] = {
+      {"RoadMap, zone of +-1e6", false, 40, 20, {-1e6, 1e6, 1e6, -1e6, true, 99}},
+      {"RoadMap2, extents of 1e7", true, 1e7, 1e7, {}},
+  };
+  for (const Muestreo& m : casos) {
+    SCOPED_TRACE(m.nombre);
+    // Pumps 1 and 2 come before and at the first sampled node; the third from inside its sampling.
+    int bombeos = 0;
+    trazea::InstalarGanchoEventos([&] {
+      if (++bombeos == 3) obj.final = true;
+    });
+    Roadmap r;
+    try {
+      ConstruirMuestreo(obj, m, r);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), 18);
+      EXPECT_STREQ(f.what(), "User interrupt occurred");
+    }
+    EXPECT_EQ(bombeos, 3);
+    EXPECT_EQ(r.v7.mat(2, 0), -20);  // written before the sampling
+  }
+  trazea::InstalarGanchoEventos(nullptr);
+  obj.final = true;
+  Roadmap r;
+  ConstruirMuestreo(obj, {"RoadMap, whole map", false, 40, 20, {}}, r);
+  EXPECT_EQ(r.v7.n1, 4);
+  EXPECT_FALSE(obj.final);
+}
+
 TEST_F(Constructor, UnSoloPixelLibreBasta) {
   struct Caso {
     const char* nombre;
