@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace trazea {
@@ -103,10 +104,22 @@ int32_t CapacidadListas() {
   return capacidadListas.load();
 }
 
-ListasConstructor::ListasConstructor() {
-  const int32_t filas = CapacidadListas();
-  Candidatos.Dimensionar(0, filas - 1, 0, 2);
-  Aristas.Dimensionar(0, filas - 1, 0, 2);
+void ListaLocal::Crecer(size_t fila) {
+  const size_t filas =
+      std::min(std::max({fila + 1, 2 * datos_.size(), size_t{64}}), static_cast<size_t>(filas_));
+  try {
+    datos_.resize(filas, {0, 0, 0});
+  } catch (const std::bad_alloc&) {
+    LanzarFalla(7);
+  }
+}
+
+ListasConstructor::ListasConstructor() : Candidatos(CapacidadListas()), Aristas(CapacidadListas()) {}
+
+void ComprobarEscala(double Escala) {
+  // Not positive (or not a number), every edge window is empty and the roadmap has no edge.
+  if (!(Escala > 0.0) || std::isinf(Escala))
+    LanzarFalla(5, "Invalid procedure call or argument: Escala must be a positive number");
 }
 
 void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y) {
@@ -202,7 +215,7 @@ int32_t RecogerCandidatos(ListasConstructor& listas, const Matriu& v7, const Mat
 }
 
 void OrdenarCandidatos(ListasConstructor& listas, int32_t n) {
-  Arreglo2D<int16_t>& c = listas.Candidatos;
+  ListaLocal& c = listas.Candidatos;
   struct Fila {
     int16_t nodo, d;
   };

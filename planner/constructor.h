@@ -23,6 +23,9 @@ namespace trazea {
 // Window units per canvas pixel.
 constexpr int32_t kTwipsPorPixel = 15;
 
+// Fault 5 when the scale (pixels per world unit) is not a positive finite number.
+void ComprobarEscala(double Escala);
+
 // Re-seeds the generator (once per call), shows the debug window when `visualizar` is true or
 // hides it, restores its normal state, loads the map into the canvas and then into a new buffer
 // pair (faults 53/481 before anything else is loaded), sets the canvas's coordinate system to

@@ -3,6 +3,7 @@
 // building blocks that both roadmap builders use.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,10 +176,30 @@ class Aleatorio {
 Aleatorio& Generador();
 
 // ---- Builder blocks shared by RoadMap and RoadMap2 ---------------------------------------------------
-// The local lists, rows 0 to CapacidadListas() - 1, columns 0 to 2; fault 9 outside.
+// A local list of the builders: rows 0 to filas - 1, columns 0 to 2 of 16-bit integers, zeroed;
+// fault 9 outside. Its storage follows the highest row reached, so that a large capacity costs
+// nothing until a build uses it; an allocation that fails is fault 7.
+class ListaLocal {
+ public:
+  explicit ListaLocal(int32_t filas) : filas_(filas) {}
+  int32_t Filas() const { return filas_; }
+  int16_t& operator()(int64_t i, int64_t j) {
+    if (i < 0 || i >= filas_ || j < 0 || j > 2) LanzarFalla(9);
+    const auto fila = static_cast<size_t>(i);
+    if (fila >= datos_.size()) Crecer(fila);
+    return datos_[fila][static_cast<size_t>(j)];
+  }
+
+ private:
+  void Crecer(size_t fila);
+  int32_t filas_;
+  std::vector<std::array<int16_t, 3>> datos_;
+};
+
+// The local lists, rows 0 to CapacidadListas() - 1.
 struct ListasConstructor {
-  Arreglo2D<int16_t> Candidatos;
-  Arreglo2D<int16_t> Aristas;
+  ListaLocal Candidatos;
+  ListaLocal Aristas;
   int32_t e = 0;  // edges made in this call (next row of Aristas)
   ListasConstructor();
 };

@@ -1,7 +1,9 @@
 // The canvas `mapa`: packed 0x00BBGGRR pixels, one user unit per image pixel.
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <numbers>
+#include <string>
 
 #include "interno.h"
 #include <imaging/disco.h>
@@ -46,8 +48,20 @@ void Lienzo::CargarImagen(const std::string& fichero) {
   if (fichero.empty() || !std::filesystem::exists(fichero, ec)) LanzarFalla(53);
   imaging::Imagen img;
   std::string error;
-  if (!imaging::CargarBmp(fichero, &img, &error)) LanzarFalla(481);
-  std::vector<int32_t> nuevos(static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto));
+  // Decided on the headers alone, before the file is read: a picture too large for the image
+  // buffers would otherwise be read whole, only for the buffers to refuse it.
+  int32_t ancho = 0, alto = 0;
+  if (imaging::TamanoBmp(fichero, &ancho, &alto, &error) && !imaging::CabeEnBuffer(ancho, alto)) {
+    LanzarFalla(7, "Out of memory: a map of " + std::to_string(ancho) + " x " + std::to_string(alto) +
+                       " pixels does not fit the image buffers");
+  }
+  std::vector<int32_t> nuevos;
+  try {
+    if (!imaging::CargarBmp(fichero, &img, &error)) LanzarFalla(481);
+    nuevos.resize(static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto));
+  } catch (const std::bad_alloc&) {
+    LanzarFalla(7);
+  }
   for (size_t i = 0; i < nuevos.size(); ++i) {
     const auto* p = reinterpret_cast<const unsigned char*>(img.rgb.data() + 3 * i);
     nuevos[i] = static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));

@@ -9,6 +9,7 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
                      int32_t& Sys, bool& replanif, Zona& ZonaAltaDensidad, bool& Visualizar) {
   GuardiaPlanificacion guardia;
   final = false;  // a stop request is one made during this call
+  ComprobarEscala(Escala);
   ListasConstructor listas;
   const double dmax = dismax7 * Escala;
   const double dmin = dismin * Escala;

@@ -29,6 +29,7 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
                       bool& Visualizar) {
   GuardiaPlanificacion guardia;
   final = false;  // a stop request is one made during this call
+  ComprobarEscala(Escala);
   ListasConstructor listas;
   const double dmax = dismax7 * Escala;
   const double dmin = dismin * Escala;

@@ -19,6 +19,8 @@ std::string TextoFalla(int32_t numero) {
       return "Invalid procedure call or argument";
     case 6:
       return "Overflow";
+    case 7:
+      return "Out of memory";
     case 9:
       return "Subscript out of range";
     case 18:
@@ -137,6 +139,9 @@ VentanaDepuracion& Ventana() {
 }
 
 void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
+  // Buffers on no system would leave the builders nothing to test against.
+  if (!imaging::EsSistema(Sys))
+    LanzarFalla(5, "Invalid procedure call or argument: Sys names no imaging system");
   EstadoModulo& e = Estado();
   if (par.vivo) {
     par.vivo = false;
@@ -150,6 +155,11 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
   MbufDiskInquire(fichero.c_str(), M_SIZE_Y, &alto);
   MbufAllocColor(e.SistemaMIL, 3, ancho, alto, 8, M_ATRIB_MAPA, &e.BufferMapa);
   MbufAllocColor(e.SistemaMIL, 3, ancho, alto, 8, M_ATRIB_MAPA, &e.BufferTrabajo);
+  if (e.BufferMapa == M_NULL || e.BufferTrabajo == M_NULL) {
+    if (e.BufferTrabajo != M_NULL) MbufFree(e.BufferTrabajo);
+    if (e.BufferMapa != M_NULL) MbufFree(e.BufferMapa);
+    LanzarFalla(7, "Out of memory: the image buffers of the map could not be allocated");
+  }
   MbufLoad(fichero.c_str(), e.BufferMapa);
   MbufClear(e.BufferTrabajo, 255.0);
   par = {e.BufferMapa, e.BufferTrabajo, true};

@@ -211,8 +211,7 @@ MIL_ID MbufAllocColor(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, M
                     std::to_string(bits) + ")");
     return Devolver(M_NULL, buf);
   }
-  if (ancho <= 0 || alto <= 0 || ancho > kLadoMaximo || alto > kLadoMaximo ||
-      int64_t{ancho} * alto * 3 > kBytesMaximos) {
+  if (!imaging::CabeEnBuffer(ancho, alto)) {
     Avisar(kOp, "size " + std::to_string(ancho) + " x " + std::to_string(alto) + " refused");
     return Devolver(M_NULL, buf);
   }
@@ -346,6 +345,18 @@ uint64_t Generacion(MIL_ID buf) {
   const auto it = R().objetos.find(buf);
   if (it == R().objetos.end() || it->second.tipo != Tipo::Buffer) return 0;
   return it->second.pixeles->generacion;
+}
+
+bool CabeEnBuffer(int64_t ancho, int64_t alto) {
+  return ancho > 0 && alto > 0 && ancho <= kLadoMaximo && alto <= kLadoMaximo &&
+         ancho * alto * 3 <= kBytesMaximos;
+}
+
+bool EsSistema(MIL_ID sys) {
+  if (sys == M_DEFAULT) return true;
+  std::lock_guard<std::mutex> l(Cerrojo());
+  const auto it = R().objetos.find(sys);
+  return it != R().objetos.end() && it->second.tipo == Tipo::Sistema;
 }
 
 int32_t ObjetosVivos() {

@@ -53,8 +53,10 @@ struct Cabecera {
   size_t inicioPixeles = 0;
 };
 
-// Checks everything but the pixel values: a true answer means the pixel data is all there.
-bool AnalizarCabecera(const std::string& d, Cabecera* c, std::string* error) {
+// Checks everything but the pixel values: a true answer means the pixel data is all there. With
+// `soloCabeceras`, `d` holds the file's first bytes and only the headers are checked (the size
+// neither against the limits nor against the data).
+bool AnalizarCabecera(const std::string& d, Cabecera* c, std::string* error, bool soloCabeceras = false) {
   if (d.size() < kCabeceraFichero) return Fallo(error, "truncated file header");
   if (d[0] != 'B' || d[1] != 'M') return Fallo(error, "not a bitmap (no BM signature)");
   if (d.size() < kCabeceraFichero + 4) return Fallo(error, "truncated info header");
@@ -74,11 +76,15 @@ bool AnalizarCabecera(const std::string& d, Cabecera* c, std::string* error) {
   if (ancho <= 0) return Fallo(error, "width " + std::to_string(ancho) + " is not positive");
   if (alto == 0) return Fallo(error, "height is 0");
   const int64_t altoAbs = alto < 0 ? -int64_t{alto} : int64_t{alto};
-  if (ancho > kLadoMaximoBmp || altoAbs > kLadoMaximoBmp)
-    return Fallo(error, "size " + std::to_string(ancho) + " x " + std::to_string(altoAbs) + " is too large");
-  const size_t necesario = BytesFila(ancho) * static_cast<size_t>(altoAbs);
-  if (desplazamiento > d.size() || d.size() - desplazamiento < necesario)
-    return Fallo(error, "truncated pixel data");
+  if (!soloCabeceras) {
+    // What no buffer could hold is refused here too, so that every picture read can be loaded.
+    if (ancho > kLadoMaximoBmp || altoAbs > kLadoMaximoBmp || !CabeEnBuffer(ancho, altoAbs))
+      return Fallo(error,
+                   "size " + std::to_string(ancho) + " x " + std::to_string(altoAbs) + " is too large");
+    const size_t necesario = BytesFila(ancho) * static_cast<size_t>(altoAbs);
+    if (desplazamiento > d.size() || d.size() - desplazamiento < necesario)
+      return Fallo(error, "truncated pixel data");
+  }
   c->ancho = ancho;
   c->alto = static_cast<int32_t>(altoAbs);
   c->abajoArriba = alto > 0;
@@ -164,6 +170,22 @@ bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error) {
   std::string datos;
   if (!LeerFichero(fichero, &datos, error)) return false;
   return LeerBmp(datos, imagen, error);
+}
+
+bool TamanoBmp(const std::string& fichero, int32_t* ancho, int32_t* alto, std::string* error) {
+  // Far more than the largest info header.
+  constexpr std::streamsize kBytesCabeceras = 4096;
+  std::ifstream f(fichero, std::ios::binary);
+  if (!f) return Fallo(error, "cannot open " + fichero);
+  std::string datos(static_cast<size_t>(kBytesCabeceras), '\0');
+  f.read(datos.data(), kBytesCabeceras);
+  if (f.bad()) return Fallo(error, "cannot read " + fichero);
+  datos.resize(static_cast<size_t>(f.gcount()));
+  Cabecera c;
+  if (!AnalizarCabecera(datos, &c, error, true)) return false;
+  if (ancho != nullptr) *ancho = c.ancho;
+  if (alto != nullptr) *alto = c.alto;
+  return true;
 }
 
 bool GuardarBmp(const std::string& fichero, const Imagen& imagen) {

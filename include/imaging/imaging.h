@@ -134,6 +134,16 @@ IMAGING_API bool GuardarBmp(const std::string& fichero, const Imagen& imagen);
 IMAGING_API bool GuardarPng(const std::string& fichero, const Imagen& imagen);
 IMAGING_API bool GuardarTiff(const std::string& fichero, const Imagen& imagen);
 
+// Whether a colour buffer of this size can be allocated (the size rule of MbufAllocColor); the
+// bitmap reader refuses every picture that would not fit one.
+IMAGING_API bool CabeEnBuffer(int64_t ancho, int64_t alto);
+// The size that a bitmap file's headers declare, read from the headers alone; false (and why in
+// `error`) when they are not those of an uncompressed 24-bit bitmap. The pixels are not read, so a
+// true answer says nothing of them.
+IMAGING_API bool TamanoBmp(const std::string& fichero, int32_t* ancho, int32_t* alto, std::string* error);
+// Whether the id names a live system (M_DEFAULT included); reports nothing.
+IMAGING_API bool EsSistema(MIL_ID sys);
+
 // Count of live objects (buffers, results, contexts, ...); for leak tests.
 IMAGING_API int32_t ObjetosVivos();
 

@@ -34,7 +34,7 @@ namespace trazea {
 
 // ---- Faults --------------------------------------------------------------------------------------
 // 5 invalid procedure call or argument, 6 overflow (also an invalid floating-point result),
-// 9 subscript out of range, 11 division by zero, 13 type mismatch, 18 user interrupt (the host
+// 7 out of memory, 9 subscript out of range, 11 division by zero, 13 type mismatch, 18 user interrupt (the host
 // set `final` while a builder or Geom yielded), 53 file not found, 481 invalid picture.
 class TRAZEA_API Falla : public std::runtime_error {
  public:
@@ -142,6 +142,10 @@ class TRAZEA_API Velmor {
   // are sampled, each joined to up to kvehins + 1 earlier nodes by clear segments.
   //
   // Both builders (mended faults):
+  // - Fault 5 before any sampling when Escala is not a positive finite number (the edge window
+  //   would be empty) or Sys names no imaging system (0 or freed); fault 7 when the map is larger
+  //   than the image buffers take (decided on the file's headers, before the file is read), or an
+  //   allocation fails. These used to give an empty roadmap after lines on standard error.
   // - `final` is cleared at the start; set at any yield (the hook, the timer's tick) it ends the
   //   call with fault 18, what was written staying written. Besides the yield before the nodes and
   //   the one per node, a sampling that has failed 65536 draws yields after every 65536 more.
@@ -241,7 +245,8 @@ TRAZEA_API void InstalarReloj(std::function<int64_t()> milisegundos);
 // QuitarSemilla returns to seeding from the clock.
 TRAZEA_API void FijarSemilla(uint64_t semilla);
 TRAZEA_API void QuitarSemilla();
-// Rows of the builders' local lists (Candidatos, Aristas); default 1001.
+// Rows of the builders' local lists (Candidatos, Aristas); default 1001. The lists take memory as
+// a build uses their rows, so a large capacity costs nothing until it is used.
 TRAZEA_API void FijarCapacidadListas(int32_t filas);
 TRAZEA_API int32_t CapacidadListas();
 // Whether the debug window may appear on a screen when a method asks to show it (default yes,

@@ -139,6 +139,27 @@ TEST(Bmp, BrokenFilesAreRefusedWithAReason) {
   }
 }
 
+// 27000 x 27000 fits the reader's side limit but not a buffer: the reader refuses it for its size,
+// and the headers alone tell that size without the pixels being read.
+TEST(Bmp, ReaderRefusesWhatNoBufferCouldHold) {
+  std::string d = imaging::EscribirBmp(fixture::ImagenLlena(1, 1, 255, 255, 255));
+  Poner32(d, 18, 27000);
+  Poner32(d, 22, 27000);
+  std::string error;
+  EXPECT_FALSE(imaging::LeerBmp(d, nullptr, &error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_FALSE(imaging::CabeEnBuffer(27000, 27000));
+  const std::string aviso = Errores(
+      [] { EXPECT_EQ(MbufAllocColor(M_DEFAULT, 3, 27000, 27000, 8, M_ATRIB_MAPA, nullptr), M_NULL); });
+  EXPECT_NE(aviso.find("refused"), std::string::npos) << aviso;
+
+  int32_t ancho = 0, alto = 0;
+  EXPECT_TRUE(imaging::TamanoBmp(fixture::EscribirBytes(d, "cabeceras.bmp"), &ancho, &alto, &error)) << error;
+  EXPECT_EQ(ancho, 27000);
+  EXPECT_EQ(alto, 27000);
+  EXPECT_FALSE(imaging::TamanoBmp(fixture::EscribirBytes("BM?", "corto.bmp"), &ancho, &alto, &error));
+}
+
 // Random damage to the headers: each outcome is a clean refusal or a consistent picture.
 TEST(Bmp, RandomHeaderDamageIsReadSafely) {
   const std::string bueno = imaging::EscribirBmp(fixture::ImagenLlena(5, 3, 9, 8, 7));

@@ -83,9 +83,17 @@ TEST(BloquesConstructor, CapacidadDeLasListas) {
   EXPECT_EQ(trazea::CapacidadListas(), 1001);
   {
     trazea::ListasConstructor listas;
-    EXPECT_EQ(listas.Candidatos.Superior(0), 1000);
-    EXPECT_EQ(listas.Aristas.Superior(0), 1000);
-    EXPECT_EQ(listas.Aristas.Superior(1), 2);
+    EXPECT_EQ(listas.Candidatos.Filas(), 1001);
+    EXPECT_EQ(listas.Aristas.Filas(), 1001);
+    EXPECT_EQ(listas.Aristas(1000, 2), 0);
+    for (auto [i, j] : {std::pair{1001, 0}, std::pair{-1, 0}, std::pair{0, 3}}) {
+      try {
+        listas.Aristas(i, j);
+        ADD_FAILURE() << i << ", " << j;
+      } catch (const trazea::Falla& f) {
+        EXPECT_EQ(f.numero(), 9);
+      }
+    }
   }
   try {
     trazea::FijarCapacidadListas(0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -75,6 +76,9 @@ struct Parametros {
   bool replanif = false;
   trazea::Zona zona;
   bool Visualizar = false;
+  bool dosFases = false;  // RoadMap2 (without node addition), with the extents below
+  double ample2 = 0, alt2 = 0;
+  MIL_ID sys = M_DEFAULT - 1;  // this value: the suite's system
 };
 
 struct Roadmap {
@@ -97,10 +101,19 @@ Roadmap Dimensionar(const Parametros& p, int16_t relleno = 0) {
 }
 
 void Construir(trazea::Velmor& obj, Parametros& p, Roadmap& r) {
-  int32_t app = Sys().app, sys = Sys().sys;
-  obj.RoadMap(p.fichero, r.v7, r.tree7, r.dist7, p.Escala, p.ample7, p.alt7, p.rad7, p.vmax, p.dismax7,
-              p.dismin, p.kvehins, p.conmax, p.px, p.py, p.gx, p.gy, app, sys, p.replanif, p.zona,
-              p.Visualizar);
+  int32_t app = Sys().app, sys = p.sys == M_DEFAULT - 1 ? Sys().sys : p.sys;
+  if (!p.dosFases) {
+    obj.RoadMap(p.fichero, r.v7, r.tree7, r.dist7, p.Escala, p.ample7, p.alt7, p.rad7, p.vmax, p.dismax7,
+                p.dismin, p.kvehins, p.conmax, p.px, p.py, p.gx, p.gy, app, sys, p.replanif, p.zona,
+                p.Visualizar);
+    return;
+  }
+  double rad = p.rad7, vmax = p.vmax - 2, dismax = p.dismax7, dismin = p.dismin;
+  double kvehins = p.kvehins, conmax = p.conmax, paso = 1;
+  bool adicion = false;
+  obj.RoadMap2(p.fichero, r.v7, r.tree7, r.dist7, p.Escala, p.ample2, p.alt2, rad, vmax, dismax, dismin,
+               kvehins, conmax, p.px, p.py, p.gx, p.gy, app, sys, p.replanif, paso, adicion, p.zona,
+               p.Visualizar);
 }
 
 double Distancia(const Matriu& v7, int32_t a, int32_t b) {
@@ -538,6 +551,8 @@ TEST_F(Constructor, LimitesDeLasListasLocales) {
       {"capacidad elevada", 400, 2, 1200, false, 2 + 3 * 397, 400},
       {"candidato 1001", 1010, 0, 1001, true, 999, 1001},
       {"capacidad 3: tercer candidato", 10, 5, 3, true, 2, 3},
+      // The lists take memory as rows are used, not as the capacity allows.
+      {"capacidad INT32_MAX", 400, 2, INT32_MAX, false, 2 + 3 * 397, 400},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -647,7 +662,7 @@ TEST_F(Constructor, RegionSinPixelLibreTerminaConCinco) {
   }
 }
 
-// Both builders' sampling on a white 40 x 20 map whose marks lie off the canvas.
+// Both builders' sampling on a white 40 x 20 map whose marks lie off the canvas, one sampled node.
 struct Muestreo {
   const char* nombre;
   bool dosFases;
@@ -661,21 +676,13 @@ void ConstruirMuestreo(trazea::Velmor& obj, const Muestreo& m, Roadmap& r) {
   p.vmax = 3;
   p.zona = m.zona;
   p.px = -10, p.py = -10, p.gx = -20, p.gy = -20;
-  r.v7.mat.Dimensionar(0, 6, 0, 2);
-  r.tree7.mat.Dimensionar(0, 6, 0, 12);
-  r.dist7.mat.Dimensionar(0, 6, 0, 6);
-  if (!m.dosFases) {
-    p.ample7 = static_cast<int16_t>(m.ample7);
-    p.alt7 = static_cast<int16_t>(m.alt7);
-    Construir(obj, p, r);
-    return;
-  }
-  int32_t app = Sys().app, sys = Sys().sys;
-  double ample = m.ample7, alt = m.alt7, rad = p.rad7, vmax = 1, dismax = p.dismax7, dismin = p.dismin;
-  double kvehins = p.kvehins, conmax = p.conmax, paso = 1;
-  bool adicion = false;
-  obj.RoadMap2(p.fichero, r.v7, r.tree7, r.dist7, p.Escala, ample, alt, rad, vmax, dismax, dismin, kvehins,
-               conmax, p.px, p.py, p.gx, p.gy, app, sys, p.replanif, paso, adicion, p.zona, p.Visualizar);
+  p.dosFases = m.dosFases;
+  p.ample7 = static_cast<int16_t>(m.ample7);
+  p.alt7 = static_cast<int16_t>(m.alt7);
+  p.ample2 = m.ample7;
+  p.alt2 = m.alt7;
+  r = Dimensionar(p);
+  Construir(obj, p, r);
 }
 
 // With both extents negative x and y are -1 unless their draw is exactly 0, so only the pair of
@@ -731,6 +738,63 @@ TEST_F(Constructor, HostStopsASamplingThatWouldRunForHours) {
   ConstruirMuestreo(obj, {"RoadMap, whole map", false, 40, 20, {}}, r);
   EXPECT_EQ(r.v7.n1, 4);
   EXPECT_FALSE(obj.final);
+}
+
+// Each of these used to build an empty roadmap and return normally after lines on the standard
+// error stream: an edge window of no width, buffers on no system, a map that the buffers refuse
+// (27000 x 27000, whose headers the test file carries alone).
+TEST_F(Constructor, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
+  MIL_ID caducado = 0;
+  MsysAlloc("milvga.dll", M_DEFAULT, 0, &caducado);
+  MsysFree(caducado);
+  std::string enorme = imaging::EscribirBmp(fixture::ImagenLlena(1, 1, 255, 255, 255));
+  for (int k = 0; k < 4; ++k) {
+    enorme[18 + k] = static_cast<char>((27000 >> (8 * k)) & 0xFF);
+    enorme[22 + k] = static_cast<char>((27000 >> (8 * k)) & 0xFF);
+  }
+  const std::string ficheroEnorme = fixture::EscribirBytes(enorme, "enorme.bmp");
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Caso {
+    const char* nombre;
+    bool dosFases;
+    double Escala;
+    MIL_ID sys;
+    bool mapaEnorme;
+    int32_t falla;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {"Escala NaN", false, kNaN, M_DEFAULT, false, 5, "Escala"},
+      {"Escala infinite", false, kInf, M_DEFAULT, false, 5, "Escala"},
+      {"Escala 0", false, 0.0, M_DEFAULT, false, 5, "Escala"},
+      {"Escala negative, two phases", true, -1.0, M_DEFAULT, false, 5, "Escala"},
+      {"Escala NaN, two phases", true, kNaN, M_DEFAULT, false, 5, "Escala"},
+      {"Sys 0", false, 1.0, 0, false, 5, "Sys"},
+      {"Sys freed, two phases", true, 1.0, caducado, false, 5, "Sys"},
+      {"map too large for the buffers", false, 1.0, M_DEFAULT, true, 7, "27000 x 27000 pixels does not fit"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Parametros p;
+    p.fichero = c.mapaEnorme ? ficheroEnorme : fixture::EscribirAscii(kHabitaciones, "argumentos.bmp");
+    p.ample7 = 32, p.alt7 = 16, p.ample2 = 32, p.alt2 = 16;
+    p.dosFases = c.dosFases;
+    p.Escala = c.Escala;
+    p.sys = c.sys;
+    Roadmap r = Dimensionar(p, 4);
+    testing::internal::CaptureStderr();
+    try {
+      Construir(obj, p, r);
+      ADD_FAILURE() << "no fault";
+    } catch (const trazea::Falla& f) {
+      EXPECT_EQ(f.numero(), c.falla);
+      EXPECT_NE(std::string(f.what()).find(c.texto), std::string::npos) << f.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.v7.mat(1, 0), 4);
+    EXPECT_EQ(r.v7.mat(3, 0), 4);
+  }
 }
 
 TEST_F(Constructor, UnSoloPixelLibreBasta) {
