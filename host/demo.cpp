@@ -8,21 +8,24 @@
 // `--busqueda publicada`): corner cutting, the turns, and the spline (SplinesLibre, which keeps the
 // curve clear of the map; Splines with the published search). It prints what each step produced
 // and writes the debug window's canvas and a picture of both routes as PNG files. Then it drives
-// the simulated robot, in a world made of the same map, along straight moves between spline
-// samples chosen so that each move's chord keeps clear. Exit status 0 when every move arrived
-// without touching an obstacle.
+// the simulated robot through the control library (ConexionConRobot, SeguirSpline polled with
+// ThreadState, GetRobotPosition), in a world made of the same map, along straight moves between
+// spline samples chosen so that each move's chord keeps clear. Exit status 0 when every move ended
+// within its arrival radius.
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <imaging/imaging.h>
-#include <robot/robot.h>
+#include <robot/robot.h>  // the simulator's own calls only: world, stepping, clock
+#include <rovimo/rovimo.h>
 #include <trazea/trazea.h>
 
 namespace {
@@ -225,79 +228,73 @@ std::vector<int> ElegirMetas(trazea::Velmor& planificador, const Mapa& mapa, con
 
 // ---- Driving -------------------------------------------------------------------------------------
 
-// World frame: millimetres, origin at the image's bottom-left corner, y up. The robot library's
-// frame is that turned by 90 degrees: x = world Y, y = -world X.
-void PixelARobot(double px, double py, int32_t alto, double mmPorPixel, float& x, float& y) {
-  const double mundoX = (px + 0.5) * mmPorPixel;
-  const double mundoY = (alto - py - 0.5) * mmPorPixel;
-  x = static_cast<float>(mundoY);
-  y = static_cast<float>(-mundoX);
+// World frame (the control library's): millimetres, origin at the image's bottom-left corner, y up.
+struct PuntoMundo {
+  double x, y;
+};
+PuntoMundo PixelAMundo(double px, double py, int32_t alto, double mmPorPixel) {
+  return {(px + 0.5) * mmPorPixel, (alto - py - 0.5) * mmPorPixel};
 }
 
-// The record is written by the cycle thread word by word; read it the same way.
-float Leer(const float& campo) {
-  return std::atomic_ref<const float>(campo).load();
+struct Pose {
+  double x, y, rumbo;
+};
+Pose PosicionRobot() {
+  Pose r{};
+  GetRobotPosition(&r.x, &r.y, &r.rumbo);
+  return r;
 }
-bool Contacto() {
-  return std::atomic_ref<const int32_t>(sfRobot.contacto).load() != 0;
+
+// One move through the control library: SeguirSpline starts it on a thread of its own, and the
+// host polls ThreadState until it ends. In stepping mode that thread's own pauses move the
+// simulated clock, so the run takes the same simulated course however fast the host polls.
+void IrA(PuntoMundo meta, int32_t velocidad, int32_t radioLlegada, int32_t giro) {
+  SeguirSpline(static_cast<int>(std::lround(meta.x)), static_cast<int>(std::lround(meta.y)), 0, velocidad,
+               radioLlegada, 0, giro);
+  while (ThreadState() != 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 struct Recorrido {
-  int movimientos = 0, llegadas = 0, contactos = 0;
+  int movimientos = 0, llegadas = 0;
 };
 
-// Sends the robot to each goal in turn, from the first sample; counts the moves that arrived and
-// the times the body touched an obstacle. False when the simulated robot cannot be started.
+// Sends the robot to each goal in turn, from the first sample; a move has arrived when it ends
+// within its arrival radius. False when the simulated robot cannot be started.
 bool Conducir(const Mapa& mapa, const Parametros& p, const Plan& plan, const std::vector<int>& metas,
               Recorrido& r) {
   simModoPasos(1);
   if (!simFijarMundo(mapa.fichero.c_str(), p.mmPorPixel)) return false;
-  sfStartup(0, 0, 1);
-  if (!sfConnectToRobot(6, R"(\\.\mailslot\saphira_slot)")) return false;
-  sfRunEvaluator();
-  sfRobotComInt(4, 1);
   const Arreglo2D<double>& m = plan.muestras;
-  float x, y;
-  PixelARobot(m(0, 0), m(0, 1), mapa.alto, p.mmPorPixel, x, y);
-  const double dx = m(metas.front(), 0) - m(0, 0), dy = m(metas.front(), 1) - m(0, 1);
+  auto muestra = [&](int s) { return PixelAMundo(m(s, 0), m(s, 1), mapa.alto, p.mmPorPixel); };
+  const PuntoMundo inicio = muestra(0), primera = muestra(metas.front());
   // Heading 0 points up the map; positive turns counter-clockwise.
-  const double rumbo = std::atan2(-dx, -dy) * 180.0 / 3.14159265358979323846;
-  sfMoveRobot(x, y, static_cast<float>(rumbo));
-  bool tocando = false;
+  const double rumbo =
+      std::atan2(-(primera.x - inicio.x), primera.y - inicio.y) * 180.0 / 3.14159265358979323846;
+  if (ConexionConRobot(0, inicio.x, inicio.y, rumbo, nullptr) != 1) return false;
   for (const int s : metas) {
-    PixelARobot(m(s, 0), m(s, 1), mapa.alto, p.mmPorPixel, x, y);
-    PuntoGlobal* punto = sfCreateGlobalPoint(x, y, 0.0f);
-    sfSetGlobalCoords(punto);
-    sfAddPointCheck(punto);
-    const int radioLlegada = s == plan.ultima ? p.llegadaFinal : p.llegadaPaso;
-    const int proceso =
-        sfStartBehavior(sfAttendAtPos, "Ir a punto", 0, 1, 0, 400, radioLlegada, punto, 0, 90);
-    while (!sfFinished(proceso)) {
-      sfPause(100);
-      const bool ahora = Contacto();
-      if (ahora && !tocando) ++r.contactos;
-      tocando = ahora;
-    }
-    const int estado = sfGetProcessState(proceso);
-    sfRemPoint(punto);
+    const PuntoMundo meta = muestra(s);
+    const int32_t radioLlegada = s == plan.ultima ? p.llegadaFinal : p.llegadaPaso;
+    IrA(meta, 400, radioLlegada, 90);
     ++r.movimientos;
-    if (estado == 3) {
+    const Pose ahora = PosicionRobot();
+    const double queda = std::hypot(ahora.x - meta.x, ahora.y - meta.y);
+    std::printf("move %d to sample %d: ended %.0f mm from it\n", r.movimientos, s, queda);
+    if (queda <= radioLlegada) {
       ++r.llegadas;
-    } else if (Contacto()) {
-      // Stuck against an obstacle: back away before heading for the next point.
-      sfSetVelocity(-200);
-      sfPause(1500);
-      sfSetVelocity(0);
-      sfPause(500);
+    } else {
+      // Stopped short, against an obstacle or out of time: back away before the next point.
+      RetrocederRobot(200);
+      simAvanzarCiclos(15);
+      DetenerTraslacionRobot();
+      simAvanzarCiclos(5);
     }
   }
-  std::printf("robot: at (%.0f, %.0f) mm, heading %.0f deg after %.1f s of simulated time\n",
-              static_cast<double>(Leer(sfRobot.x)), static_cast<double>(Leer(sfRobot.y)),
-              static_cast<double>(Leer(sfRobot.th)), static_cast<double>(simTiempoMs()) / 1000.0);
-  PixelARobot(m(plan.ultima, 0), m(plan.ultima, 1), mapa.alto, p.mmPorPixel, x, y);
-  std::printf("robot: %.0f mm from the goal\n",
-              static_cast<double>(std::hypot(Leer(sfRobot.x) - x, Leer(sfRobot.y) - y)));
-  sfDisconnectFromRobot();
+  const Pose fin = PosicionRobot();
+  std::printf("robot: at (%.0f, %.0f) mm, heading %.0f deg after %.1f s of simulated time\n", fin.x, fin.y,
+              fin.rumbo, static_cast<double>(simTiempoMs()) / 1000.0);
+  const PuntoMundo meta = muestra(plan.ultima);
+  std::printf("robot: %.0f mm from the goal\n", std::hypot(fin.x - meta.x, fin.y - meta.y));
+  DesconexionRobot();
   return true;
 }
 
@@ -368,6 +365,6 @@ int main(int argc, char** argv) {
   }
   MsysFree(sys);
   MappFree(app);
-  std::printf("moves: %d of %d arrived, %d contacts\n", r.llegadas, r.movimientos, r.contactos);
-  return r.llegadas == r.movimientos && r.contactos == 0 ? 0 : 3;
+  std::printf("moves: %d of %d arrived\n", r.llegadas, r.movimientos);
+  return r.llegadas == r.movimientos ? 0 : 3;
 }
