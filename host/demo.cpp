@@ -11,7 +11,7 @@
 // the simulated robot through the control library (ConexionConRobot, SeguirSpline polled with
 // ThreadState, GetRobotPosition), in a world made of the same map, along straight moves between
 // spline samples chosen so that each move's chord keeps clear. Exit status 0 when every move ended
-// within its arrival radius.
+// within its arrival radius without touching an obstacle.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include <imaging/imaging.h>
-#include <robot/robot.h>  // the simulator's own calls only: world, stepping, clock
+#include <robot/robot.h>  // the simulator's own calls only: world, stepping, clock, contacts
 #include <rovimo/rovimo.h>
 #include <trazea/trazea.h>
 
@@ -255,11 +255,12 @@ void IrA(PuntoMundo meta, int32_t velocidad, int32_t radioLlegada, int32_t giro)
 }
 
 struct Recorrido {
-  int movimientos = 0, llegadas = 0;
+  int movimientos = 0, llegadas = 0, contactos = 0;
 };
 
 // Sends the robot to each goal in turn, from the first sample; a move has arrived when it ends
-// within its arrival radius. False when the simulated robot cannot be started.
+// within its arrival radius. The simulator tallies the times the body touched an obstacle. False
+// when the simulated robot cannot be started.
 bool Conducir(const Mapa& mapa, const Parametros& p, const Plan& plan, const std::vector<int>& metas,
               Recorrido& r) {
   simModoPasos(1);
@@ -289,6 +290,7 @@ bool Conducir(const Mapa& mapa, const Parametros& p, const Plan& plan, const std
       simAvanzarCiclos(5);
     }
   }
+  r.contactos = simContactos();
   const Pose fin = PosicionRobot();
   std::printf("robot: at (%.0f, %.0f) mm, heading %.0f deg after %.1f s of simulated time\n", fin.x, fin.y,
               fin.rumbo, static_cast<double>(simTiempoMs()) / 1000.0);
@@ -365,6 +367,6 @@ int main(int argc, char** argv) {
   }
   MsysFree(sys);
   MappFree(app);
-  std::printf("moves: %d of %d arrived\n", r.llegadas, r.movimientos);
-  return r.llegadas == r.movimientos ? 0 : 3;
+  std::printf("moves: %d of %d arrived, %d contacts\n", r.llegadas, r.movimientos, r.contactos);
+  return r.llegadas == r.movimientos && r.contactos == 0 ? 0 : 3;
 }

@@ -204,6 +204,7 @@ struct Simulador {
   double consignaVel = 0.0, consignaGiro = 0.0, consignaRumbo = 0.0;
   bool controlRumbo = false;  // heading control instead of turn speed
   bool contacto = false;
+  int32_t contactos = 0;  // cycles that began a contact: how often the body came up against an obstacle
 
   Mundo mundo;
   std::vector<Proceso> procesos;  // the live ones (states 1 and 2), by increasing id

@@ -126,6 +126,7 @@ Pendientes EjecutarCiclo(Simulador& s) {
   } else {
     s.vel = s.rvel = 0.0;
   }
+  if (bloqueado && !s.contacto) ++s.contactos;
   s.contacto = bloqueado;
   // Asked to move with no robot or no motors to do it counts as blocked.
   const bool sinMotores = !(s.conectado && s.motores) && (velDeseada != 0.0 || giroDeseado != 0.0);

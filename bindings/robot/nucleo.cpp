@@ -43,6 +43,7 @@ void Simulador::Reiniciar() {
   pose = Pose{};
   vel = rvel = consignaVel = consignaGiro = consignaRumbo = 0.0;
   controlRumbo = contacto = false;
+  contactos = 0;
   mundo = Mundo{};
   procesos.clear();
   siguienteProceso = 1;
@@ -353,6 +354,12 @@ int64_t simTiempoMs() {
   Simulador& s = Sim();
   Guardia l(s.m);
   return s.relojMs;
+}
+
+int simContactos() {
+  Simulador& s = Sim();
+  Guardia l(s.m);
+  return s.contactos;
 }
 
 void simReiniciar() {

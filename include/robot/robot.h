@@ -150,6 +150,7 @@ ROBOT_API void simFijarEscalaTiempo(double escala);  // simulated / real time, >
 ROBOT_API void simModoPasos(int activo);             // 1: stepping mode, 0: paced by the clock
 ROBOT_API void simAvanzarCiclos(int n);              // runs n cycles now on the calling thread
 ROBOT_API int64_t simTiempoMs();                     // simulated clock since load or reset
+ROBOT_API int simContactos();                        // touches of an obstacle since load or reset
 ROBOT_API int simContarTareas(const char* nombre);   // processes of that name in state 1 or 2
 ROBOT_API int simContarPuntos();                     // global points alive (for leak tests)
 // A point's robot-relative position as last updated; 0 for an unknown point.

@@ -131,6 +131,7 @@ TEST_F(Movimiento, StopsAtTheWallItDrivesAtInTheMapsFrame) {
     SCOPED_TRACE(static_cast<int>(c.pared));
     ASSERT_EQ(robot::simFijarMundoImagen(fixture::ImagenDeAscii(Mapa(c.pared)), kEscala), 1);
     sfMoveRobot(static_cast<float>(c.mundoY), static_cast<float>(-c.mundoX), static_cast<float>(c.th));
+    const int contactos = simContactos();
     sfSetVelocity(c.vel);
     simAvanzarCiclos(60);
     const PoseLeida p = Pose();
@@ -145,6 +146,8 @@ TEST_F(Movimiento, StopsAtTheWallItDrivesAtInTheMapsFrame) {
     sfSetVelocity(-200);
     simAvanzarCiclos(10);
     EXPECT_EQ(Leer(sfRobot.contacto), 0);
+    // Pressing on counts as the one touch it is.
+    EXPECT_EQ(simContactos(), contactos + 1);
     EXPECT_GT(std::hypot(Pose().x - p.x, Pose().y - p.y), 50.0);
     sfSetVelocity(0);
     simAvanzarCiclos(10);
