@@ -255,9 +255,38 @@ void OrdenarCandidatos(ListasConstructor& listas, int32_t n) {
   }
 }
 
+void DiscosPropios::Renovar() {
+  const IdentidadMapa ahora = MapaDeLaPrueba();
+  if (ahora == mapa_) return;
+  mapa_ = ahora;
+  nodos_.clear();
+}
+
+bool DiscosPropios::Bloqueado(int32_t nodo, double x, double y, double radio, double Escala) {
+  if (nodo < 0) return false;
+  const double px = std::nearbyint(x), py = std::nearbyint(y);
+  if (static_cast<size_t>(nodo) >= nodos_.size()) nodos_.resize(static_cast<size_t>(nodo) + 1);
+  Entrada& e = nodos_[static_cast<size_t>(nodo)];
+  if (!e.hecho || e.x != px || e.y != py) {
+    e = {px, py, DiscoDeExtremo(x, y, radio, Escala), true};
+  }
+  return e.estado == EstadoDisco::Bloqueado;
+}
+
 int32_t ProbarCandidatos(Velmor& obj, ListasConstructor& listas, int32_t n, int32_t nuevo, double x, double y,
                          Matriu& v7, Matriu& tree7, Matriu& dist7, const ParametrosPrueba& p) {
   int32_t m = 0;
+  DiscosPropios* discos = n > 0 ? p.discos : nullptr;
+  if (discos != nullptr) {
+    discos->Renovar();
+    if (discos->Bloqueado(nuevo, x, y, p.radio, p.Escala)) {
+      // Every test of this turn would answer "blocked"; a test leaves the default context's
+      // colour at 0.
+      MgraColor(M_DEFAULT, 0.0);
+      return 0;
+    }
+  }
+  bool colorPuesto = false;
   for (int32_t r = 1; r <= n && !(m > p.kvehins); ++r) {
     const int32_t c = listas.Candidatos(r, 0);
     double ax = x, ay = y;
@@ -265,7 +294,13 @@ int32_t ProbarCandidatos(Velmor& obj, ListasConstructor& listas, int32_t n, int3
     double radio = p.radio, escala = p.Escala, vacio = 0.0, auxiliar = 0.0;
     bool replan = p.replanif;
     bool obstaculo = false;
-    obj.Recta(ax, ay, bx, by, radio, obstaculo, replan, vacio, auxiliar, escala);
+    if (discos != nullptr && discos->Bloqueado(c, bx, by, p.radio, p.Escala)) {
+      if (!colorPuesto) MgraColor(M_DEFAULT, 0.0);
+      colorPuesto = true;
+      obstaculo = true;
+    } else {
+      obj.Recta(ax, ay, bx, by, radio, obstaculo, replan, vacio, auxiliar, escala);
+    }
     if (!obstaculo) {
       HacerArista(listas, c, nuevo, listas.Candidatos(r, 1), x, y, v7, tree7, dist7);
       ++m;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "interno.h"
 
@@ -72,11 +73,37 @@ int32_t RecogerCandidatos(ListasConstructor& listas, const Matriu& v7, const Mat
 // is swapped into row r. Among equal distances the row collected later ends in front.
 void OrdenarCandidatos(ListasConstructor& listas, int32_t n);
 
+// The end disc of each node, tested once per build. The mask of Recta holds the disc of radius
+// nearest(radio × Escala) around each end, centred on the end's nearest pixel; so when that disc
+// alone covers an obstacle pixel, every test with that end answers "blocked", whatever the other
+// end. The test is then skipped and taken as blocked. Only where the disc's answer is certain
+// (DiscoDeExtremo: a map, a bounded radius that draws a disc, ends on a 16-bit map) is a test
+// skipped: there no conversion of Recta can fault and it reports nothing, so skipping it changes
+// no result, fault or message. A node's answer is kept with the pixel it was found for and
+// forgotten when the map buffer or its generation changes; both can change only while the
+// builder yields, so they are looked at once per node turn (Renovar).
+class DiscosPropios {
+ public:
+  void Renovar();
+  // Whether the end disc of node `nodo`, now at (x, y), is known to cover an obstacle.
+  bool Bloqueado(int32_t nodo, double x, double y, double radio, double Escala);
+
+ private:
+  struct Entrada {
+    double x = 0.0, y = 0.0;  // nearest pixel it was found for
+    EstadoDisco estado = EstadoDisco::Desconocido;
+    bool hecho = false;
+  };
+  std::vector<Entrada> nodos_;
+  IdentidadMapa mapa_;
+};
+
 struct ParametrosPrueba {
   double radio = 0.0;   // robot radius, world units, as handed to Recta
   double Escala = 0.0;  // pixels per world unit
   bool replanif = false;
-  double kvehins = 0.0;  // the node stops once it has made more than kvehins edges
+  double kvehins = 0.0;             // the node stops once it has made more than kvehins edges
+  DiscosPropios* discos = nullptr;  // this build's end discs
 };
 // Tries the candidates of rows 1 to n in order with Recta from (x, y) to the candidate, until the
 // node has made more than kvehins edges or the rows run out; every clear candidate c becomes the

@@ -175,6 +175,21 @@ class Aleatorio {
 };
 Aleatorio& Generador();
 
+// ---- The segment test's end discs, for the builders ---------------------------------------------
+// The map buffer that the segment test looks at and its write generation (0: no map).
+struct IdentidadMapa {
+  MIL_ID id = 0;
+  uint64_t generacion = 0;
+  bool operator==(const IdentidadMapa&) const = default;
+};
+IdentidadMapa MapaDeLaPrueba();
+enum class EstadoDisco : int8_t { Desconocido, Libre, Bloqueado };
+// Whether the disc that Recta draws around the end (x, y) for radi × escala covers an obstacle
+// pixel of the current map. Desconocido where only Recta can tell: no map, a radius that is not a
+// number, negative (no disc is drawn) or too large to bound the mask's corners, an end off any
+// 16-bit map.
+EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala);
+
 // ---- Builder blocks shared by RoadMap and RoadMap2 ---------------------------------------------------
 // A local list of the builders: rows 0 to filas - 1, columns 0 to 2 of 16-bit integers, zeroed;
 // fault 9 outside. Its storage follows the highest row reached, so that a large capacity costs

@@ -382,7 +382,57 @@ bool Barrer(const Mascara& m, Borrador& b) {
   return false;
 }
 
+Borrador& BorradorDelHilo() {
+  if (borradorRapido == nullptr) borradorRapido = &borrador;
+  return *borradorRapido;
+}
+
+// The bitmap of the current map, rebuilt when the map buffer or its generation changed; false
+// when there is no map (VistaDe then reports it).
+bool PrepararMapa(Borrador& b) {
+  const MIL_ID id = Estado().BufferMapa;
+  const uint64_t generacion = imaging::Generacion(id);
+  if (generacion != 0 && generacion == b.mapa.generacion && id == b.mapa.id) return true;
+  // The generation is read before the pixels, so a write after it shows at the next test.
+  imaging::Vista v;
+  if (!imaging::VistaDe(id, &v) || generacion == 0) return false;
+  Construir(b.mapa, id, generacion, v);
+  return true;
+}
+
+// Radii up to this many pixels bound every corner of the mask well inside 32 bits for points
+// of a 16-bit map, so that no conversion of the test can fault.
+constexpr double kRadioAcotado = 1048576.0;
+
 }  // namespace
+
+IdentidadMapa MapaDeLaPrueba() {
+  const MIL_ID id = Estado().BufferMapa;
+  return {id, imaging::Generacion(id)};
+}
+
+EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala) {
+  const double r = radi * escala;
+  if (!std::isfinite(radi) || !std::isfinite(escala) || !(r >= 0.0 && r <= kRadioAcotado)) {
+    return EstadoDisco::Desconocido;
+  }
+  if (!(std::fabs(x) <= 32768.0 && std::fabs(y) <= 32768.0)) return EstadoDisco::Desconocido;
+  // Without a map only the test itself answers (and reports it).
+  if (MapaDeLaPrueba().generacion == 0) return EstadoDisco::Desconocido;
+  Borrador& b = BorradorDelHilo();
+  if (!PrepararMapa(b)) return EstadoDisco::Desconocido;
+  // Centre and radius converted as Convertir converts them.
+  const int64_t xc = Cercano32(x), yc = Cercano32(y), R = Cercano32(r);
+  const MapaBits& mapa = b.mapa;
+  const int64_t d0 = std::max(-R, -yc), d1 = std::min(R, mapa.alto - 1 - yc);
+  for (int64_t d = d0; d <= d1; ++d) {
+    const int64_t w = imaging::SemiAnchoDisco(R, d);
+    const int64_t x0 = std::max<int64_t>(xc - w, 0), x1 = std::min<int64_t>(xc + w, mapa.ancho - 1);
+    if (x0 <= x1 && HayEnTramo(mapa.bits.data() + (yc + d) * mapa.palabras, x0, x1))
+      return EstadoDisco::Bloqueado;
+  }
+  return EstadoDisco::Libre;
+}
 
 void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& radi_minim, bool& talla_obst,
                    bool& replan, double& iraux, double& jraux, double& Escala) {
@@ -393,19 +443,11 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
   // The default context's colour is 0 after every test, as later drawing may rely on.
   MgraColor(M_DEFAULT, 0.0);
   const Mascara m = Convertir(axr, ayr, bxr, byr, radi_minim, Escala);
-  if (borradorRapido == nullptr) borradorRapido = &borrador;
-  Borrador& b = *borradorRapido;
-  const MIL_ID id = Estado().BufferMapa;
-  const uint64_t generacion = imaging::Generacion(id);
-  if (generacion == 0 || generacion != b.mapa.generacion || id != b.mapa.id) {
-    // The generation is read before the pixels, so a write after it shows at the next test.
-    imaging::Vista v;
-    if (!imaging::VistaDe(id, &v) || generacion == 0) {
-      // No map: on the safe side, since "clear" would let a route run through walls.
-      talla_obst = true;
-      return;
-    }
-    Construir(b.mapa, id, generacion, v);
+  Borrador& b = BorradorDelHilo();
+  if (!PrepararMapa(b)) {
+    // No map: on the safe side, since "clear" would let a route run through walls.
+    talla_obst = true;
+    return;
   }
   talla_obst = Barrer(m, b);
 }

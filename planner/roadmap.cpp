@@ -36,6 +36,8 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
   prueba.Escala = Escala;
   prueba.replanif = replanif;
   prueba.kvehins = kvehins;
+  DiscosPropios discos;
+  prueba.discos = &discos;
 
   for (int32_t i = 3; i <= vmax; ++i) {
     Ceder(*this);

@@ -77,6 +77,8 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   prueba.Escala = Escala;
   prueba.replanif = replanif;
   prueba.kvehins = kvehins;
+  DiscosPropios discos;
+  prueba.discos = &discos;
   for (int32_t i = 1; i <= ultimo; ++i) {
     Ceder(*this);
     const double x = v7.mat(i, 0);

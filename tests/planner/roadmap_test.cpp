@@ -882,3 +882,43 @@ TEST_F(Constructor, MostrarUOcultarLaVentana) {
 }
 
 }  // namespace
+
+// A node whose end disc covers an obstacle makes no edge; when the host clears the map during a
+// yield, the next turns see the cleared map: every earlier node is a candidate and, with room for
+// all of them, each is joined.
+TEST_F(Constructor, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
+  std::vector<std::string> mapa(16, std::string(32, '.'));
+  for (size_t y = 0; y < mapa.size(); ++y)
+    for (size_t x = 0; x < mapa[y].size(); ++x)
+      if ((x * 7 + y * 3) % 5 == 0) mapa[y][x] = '#';
+  Parametros p;
+  p.fichero = fixture::EscribirAscii(mapa, "despejado.bmp");
+  p.ample7 = 32;
+  p.alt7 = 16;
+  p.vmax = 40;
+  p.dismax7 = 100;
+  p.kvehins = 100;
+  p.conmax = 200;
+  p.rad7 = 1.0f;
+  constexpr int kBombeoDespeje = 20;  // precedes the turn of node 21
+  int bombeos = 0;
+  trazea::InstalarGanchoEventos([&] {
+    if (++bombeos == kBombeoDespeje) MbufClear(trazea::Estado().BufferMapa, 255.0);
+  });
+  Roadmap r = Dimensionar(p);
+  Construir(obj, p, r);
+  // In RoadMap a node's neighbours of lower number are the edges of its own turn.
+  auto propias = [&](int32_t i) {
+    const std::vector<int32_t> v = Vecinos(r.tree7, i);
+    return std::count_if(v.begin(), v.end(), [i](int32_t w) { return w < i; });
+  };
+  int32_t antesSinAristas = 0;
+  for (int32_t i = 3; i <= p.vmax; ++i) {
+    if (i > kBombeoDespeje) {
+      EXPECT_EQ(propias(i), i - 1) << i;
+    } else {
+      antesSinAristas += propias(i) == 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(antesSinAristas, 5);
+}
