@@ -152,6 +152,16 @@ TEST(Relevo, WithoutAnOpenPortRequestsAreAnsweredAtOnceAndBytesDropped) {
   EXPECT_FALSE(u.HayRespuesta());
 }
 
+TEST(Relevo, APortItDoesNotHaveIsNumber0) {
+  Unidad u;
+  Relevo r(u, 1, 0.5);
+  Salida s;
+  r.Alimentar(Tramas({"LPT1", "COM1"}), 0, s);
+  EXPECT_EQ(Texto(s.bytes),
+            "0\0"
+            "7C\0"s);
+}
+
 TEST(Relevo, TheTimeScaleSpeedsTheUnitUp) {
   Unidad u;
   Relevo r(u, 10, 0.5);

@@ -115,6 +115,12 @@ void Relevo::Trama(const std::uint8_t* t, double ahora, Salida& salida) {
     siguiente_ = Siguiente::puerto_cierre;
     return;
   }
+  if (!abierto_) {
+    // With no port open, any other frame names a serial port this relay does not have.
+    linea += " (no hay tal puerto)";
+    Responder("0", salida);
+    return;
+  }
   linea += " (trama desconocida)";
 }
 
