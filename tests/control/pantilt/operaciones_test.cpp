@@ -232,4 +232,18 @@ TEST_F(Operaciones, TheCommandThreadRunsTheCommandOfItsNumber) {
   rovimo::estado.pantilt.AlAcabarHilo.store(nullptr);
 }
 
+TEST_F(Operaciones, DisconnectEndsACommandThreadWaitingOnASilentRelay) {
+  rovimo::estado.pantilt.AlAcabarHilo.store(FinDeHilos::Aviso);
+  const int antes = [] {
+    std::lock_guard l(FinDeHilos::m);
+    return FinDeHilos::acabados;
+  }();
+  relevo.Guion({prueba::kCallar});
+  LanzarThreadPanTilt(4, 0);
+  ASSERT_TRUE(relevo.EsperarTramas(3));  // the halt and its byte request: the thread now waits
+  DesconectarPAN_TILT();
+  EXPECT_TRUE(FinDeHilos::Esperar(antes + 1));
+  rovimo::estado.pantilt.AlAcabarHilo.store(nullptr);
+}
+
 }  // namespace

@@ -30,6 +30,7 @@ inline Respuesta Byte(int valor) {
   return {std::to_string(valor) + '\0'};
 }
 inline const Respuesta kCerrar{"", true};
+inline const Respuesta kCallar{"", false};  // no reply at all: the reader waits
 
 class RelevoFalso {
  public:
