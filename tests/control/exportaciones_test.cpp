@@ -70,6 +70,11 @@ TEST(Exports, EveryDefinedDynamicSymbolIsOneOfTheFiftyEight) {
         "GetRobotPosition", "ThreadState", "CargarBehaviors", "DescargarBehaviors", "Behav_Loaded",
         "Behav_Kill", "Behav_Pause", "Behav_Resume", "SeguirSpline"})
     EXPECT_TRUE(exportados.count(hecho)) << hecho;
+  for (const char* hecho :
+       {"ConectarPAN_TILT", "DesconectarPAN_TILT", "PanDerecha", "PanIzquierda", "TiltArriba", "TiltAbajo",
+        "DetenerPan", "DetenerTilt", "GirarPanHastaAnguloN", "GirarTiltHastaAnguloN", "PosicionPAN",
+        "PosicionTILT", "VelocidadPAN", "LanzarThreadPanTilt"})
+    EXPECT_TRUE(exportados.count(hecho)) << hecho;
 }
 
 TEST(Exports, VersionScriptListsExactlyTheTableNames) {
