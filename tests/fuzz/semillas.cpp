@@ -73,6 +73,42 @@ void SemillasDescripcion(const std::string& carpeta, const std::filesystem::path
   Escribir(carpeta, "lleno", std::string(1, '\x1e') + "1 a 0 0 0" + '\0' + "a 002 1 1 1");
 }
 
+// Relay sessions as the library speaks them, 5-byte frames cut into receives of 5 with a little
+// time between: open the port, a command byte and its answer request, close.
+void SemillasRelevo(const std::string& carpeta) {
+  const std::vector<std::vector<std::string>> sesiones = {
+      {"COM2", "S200", "R", "-1", "CERRA", "0007C"},
+      {"COM2", "S199", "S1", "S244", "R", "-1", "R", "100", "S204", "R", "-1"},
+      {"R", "-1", "S7", "CERRA", "00000"},
+  };
+  int i = 0;
+  for (const auto& tramas : sesiones) {
+    std::string semilla;
+    for (const std::string& t : tramas) {
+      semilla += '\x14';  // five bytes, 10 ms later
+      std::string trama = t.substr(0, 5);
+      trama.resize(5, '\0');
+      semilla += trama;
+    }
+    Escribir(carpeta, "sesion" + std::to_string(i++), semilla);
+  }
+}
+
+// The operations over a link that connects at once and answers well: no bytes for the parsers,
+// then connect (the port reply "7C"), a pan, a position query and a disconnect.
+void SemillasPanTilt(const std::string& carpeta) {
+  std::string s(1, '\0');
+  const auto agregar = [&](std::initializer_list<int> bytes) {
+    for (int b : bytes) s += static_cast<char>(b);
+  };
+  agregar({0, 0, 1, 1, 1, 3, '7', 'C', 0});  // connect: socket, connect, send, a 3-byte reply
+  agregar({2, 10, 1, 1, 1, 2, '0', 0});      // pan right: the command bytes and the answer "0"
+  agregar({10, 0, 1, 1, 1, 1, 2, '1', '2', 1, 1, 2, '3', 0});  // pan position
+  agregar({1, 0, 1, 1});                                       // disconnect
+  Escribir(carpeta, "sesion", s);
+  Escribir(carpeta, "direcciones", std::string("\x0f") + "127.000.000.001" + s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +118,8 @@ int main(int argc, char** argv) {
   }
   const std::string objetivo = argv[1], carpeta = argv[2];
   if (objetivo == "fuzz_bmp") SemillasBmp(carpeta);
+  if (objetivo == "fuzz_relevo") SemillasRelevo(carpeta);
+  if (objetivo == "fuzz_pantilt") SemillasPanTilt(carpeta);
   if (objetivo == "fuzz_descripcion") SemillasDescripcion(carpeta, TRAZEA_MAPAS);
   return 0;
 }
