@@ -17,6 +17,7 @@ int32_t Sumar32(int32_t a, int32_t b) {
 int16_t Velmor::backtracking(int32_t& gx, int32_t& sx, Matriu& cami, Matriu& arbre, Matriu& distan,
                              Matriu& Nod, Variante& Minlong, double& LimCamgener, int32_t& LimIteraciones,
                              int32_t& LimTemporal) {
+  EnUso uso(this);
   GuardiaPlanificacion guardia;
   const int16_t inicio = AEntero16(sx);
 
@@ -101,6 +102,7 @@ int16_t Velmor::backtracking(int32_t& gx, int32_t& sx, Matriu& cami, Matriu& arb
 
 void Velmor::altrepath(Matriu& cami2, Matriu& distan2, Variante& Longmin, bool& fin,
                        int16_t& CaminosGenerados, double& LimCamgener, Variante& /*temp*/) {
+  EnUso uso(this);
   BombearEventos();
   cami2.n1 = Sumar16(cami2.n1, 1);
   CaminosGenerados = Sumar16(CaminosGenerados, 1);

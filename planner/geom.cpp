@@ -129,6 +129,7 @@ void EscanearBordes(const Velmor& obj, Lienzo& mapa, Matriu& Vg, int32_t& Vgcont
 // `rad` is added to the set-back as given, in canvas units: the two-phase builder hands over its
 // robot radius unscaled.
 void Velmor::Geom(Matriu& Vg, int32_t& Vgcont, double& ample, double& alt, double& rad, double& paso) {
+  EnUso uso(this);
   final = false;  // a stop request is one made during this call
   EscanearBordes(*this, Ventana().mapa, Vg, Vgcont, 1, ample, alt, rad, paso);
 }

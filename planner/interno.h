@@ -114,9 +114,11 @@ struct EstadoModulo {
   MIL_ID SistemaMIL = 0;
   MIL_ID BufferMapa = 0;
   MIL_ID BufferTrabajo = 0;
-  std::unique_ptr<VentanaDepuracion> buffer;  // created on first use, never closed
+  std::unique_ptr<VentanaDepuracion> buffer;      // created on first use, never closed
   Arreglo2D<double> TablaSplines{0, 1000, 0, 1};  // spline sample store, kept between calls
-  int planificando = 0;                             // depth of RoadMap / RoadMap2 / backtracking
+  int planificando = 0;                           // depth of RoadMap / RoadMap2 / backtracking
+  std::vector<Velmor*> enUso;                     // objects whose methods run (EnUso), innermost last
+  std::vector<Velmor*> aplazados;  // deleted while in use, destroyed when their last method ends
 };
 EstadoModulo& Estado();
 VentanaDepuracion& Ventana();  // creates the debug window on first use
@@ -158,6 +160,20 @@ class GuardiaPlanificacion {
   ~GuardiaPlanificacion();
   GuardiaPlanificacion(const GuardiaPlanificacion&) = delete;
   GuardiaPlanificacion& operator=(const GuardiaPlanificacion&) = delete;
+};
+
+// Marks a method running on `obj` for its whole run: first thing in every method that yields or
+// shows a message, so that it ends last. An object deleted meanwhile (Velmor::operator delete) is
+// destroyed and freed when the last of its running methods ends.
+class EnUso {
+ public:
+  explicit EnUso(Velmor* obj);
+  ~EnUso();
+  EnUso(const EnUso&) = delete;
+  EnUso& operator=(const EnUso&) = delete;
+
+ private:
+  Velmor* obj_;
 };
 
 // ---- Random generator ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
                      int16_t& dismin, int16_t& kvehins, int16_t& conmax, double& PuntoPartidaX,
                      double& PuntoPartidaY, double& PuntoDestinoX, double& puntoDestinoY, int32_t& App,
                      int32_t& Sys, bool& replanif, Zona& ZonaAltaDensidad, bool& Visualizar) {
+  EnUso uso(this);
   GuardiaPlanificacion guardia;
   final = false;  // a stop request is one made during this call
   ComprobarEscala(Escala);

@@ -27,6 +27,7 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
                       double& PuntoPartidaY, double& PuntoDestinoX, double& puntoDestinoY, int32_t& App,
                       int32_t& Sys, bool& replanif, double& paso, bool& AdicionNodos, Zona& ZonaAltaDensidad,
                       bool& Visualizar) {
+  EnUso uso(this);
   GuardiaPlanificacion guardia;
   final = false;  // a stop request is one made during this call
   ComprobarEscala(Escala);

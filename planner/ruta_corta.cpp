@@ -26,6 +26,7 @@ int16_t Vecino(const Matriu& arbre, int32_t v, int32_t k, int32_t nodos) {
 
 int16_t Velmor::RutaMasCorta(int32_t& gx, int32_t& sx, Matriu& cami, Matriu& arbre, Matriu& distan,
                              Matriu& Nod, Variante& Minlong) {
+  EnUso uso(this);
   GuardiaPlanificacion guardia;
   const int16_t inicio = AEntero16(sx);
   const int32_t nodos = arbre.mat.Superior(0);

@@ -14,6 +14,7 @@ void PosicionNodo(const Matriu& nodos, int16_t v, double& x, double& y) {
 }  // namespace
 
 void Velmor::smooth(Matriu& cami4, Matriu& nodes4, Matriu& /*resultado*/, double& reso, double& rad) {
+  EnUso uso(this);
   Arreglo2D<int16_t>& ruta = cami4.mat;
   const int16_t fila = cami4.n3;
 

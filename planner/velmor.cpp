@@ -1,4 +1,5 @@
 // Faults and conversions, the per-thread module state, the map loaders and the host settings.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -180,9 +181,40 @@ GuardiaPlanificacion::~GuardiaPlanificacion() {
   --Estado().planificando;
 }
 
+EnUso::EnUso(Velmor* obj) : obj_(obj) {
+  EstadoModulo& e = Estado();
+  e.enUso.push_back(obj);
+  // Room for every object in use, so that deferring a deletion never allocates.
+  e.aplazados.reserve(e.enUso.size());
+}
+
+EnUso::~EnUso() {
+  EstadoModulo& e = Estado();
+  e.enUso.erase(std::next(std::find(e.enUso.rbegin(), e.enUso.rend(), obj_)).base());
+  if (std::find(e.enUso.begin(), e.enUso.end(), obj_) != e.enUso.end()) return;
+  const auto aplazado = std::find(e.aplazados.begin(), e.aplazados.end(), obj_);
+  if (aplazado == e.aplazados.end()) return;
+  e.aplazados.erase(aplazado);
+  obj_->~Velmor();
+  ::operator delete(obj_);
+}
+
 // ---- The class ---------------------------------------------------------------------------------
 
 Velmor::Velmor() = default;
+
+void Velmor::operator delete(Velmor* p, std::destroying_delete_t) {
+  // estadoRapido, not Estado(): at thread exit the state may be gone, and then nothing is in use.
+  if (estadoRapido != nullptr) {
+    EstadoModulo& e = *estadoRapido;
+    if (std::find(e.enUso.begin(), e.enUso.end(), p) != e.enUso.end()) {
+      if (std::find(e.aplazados.begin(), e.aplazados.end(), p) == e.aplazados.end()) e.aplazados.push_back(p);
+      return;
+    }
+  }
+  p->~Velmor();
+  ::operator delete(p);
+}
 
 Velmor::~Velmor() {
   // A search that ended with a fault leaves the timer on, aimed at this object; its later ticks

@@ -2,6 +2,7 @@
 // settings that reach them. All of it is per thread, like the module state it serves.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "interno.h"
@@ -53,7 +54,10 @@ int64_t RelojFirmeNs() {
 // Times in nanoseconds of the timer's clock, so that a tick never comes before its interval has
 // passed in full (whole milliseconds on both ends would let it come up to one early).
 void Tic(Temporizador& t, int64_t ahoraNs) {
-  if (ahoraNs - t.inicio >= static_cast<int64_t>(t.intervalo) * 1'000'000) {
+  int64_t transcurrido = 0;
+  if (__builtin_sub_overflow(ahoraNs, t.inicio, &transcurrido))
+    transcurrido = ahoraNs < 0 ? INT64_MIN : INT64_MAX;
+  if (transcurrido >= static_cast<int64_t>(t.intervalo) * 1'000'000) {
     t.objetivo->final = true;
     t.inicio = ahoraNs;
   }
@@ -69,8 +73,13 @@ int64_t AhoraMs() {
 }
 
 namespace {
+// A host clock beyond about 9.2e12 ms has no nanoseconds in 64 bits: its readings saturate.
 int64_t AhoraNs() {
-  return rapida.hayReloj ? bomba.reloj() * 1'000'000 : RelojFirmeNs();
+  if (!rapida.hayReloj) return RelojFirmeNs();
+  const int64_t ms = bomba.reloj();
+  int64_t ns = 0;
+  if (__builtin_mul_overflow(ms, int64_t{1'000'000}, &ns)) return ms < 0 ? INT64_MIN : INT64_MAX;
+  return ns;
 }
 }  // namespace
 

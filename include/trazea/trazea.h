@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -34,8 +35,8 @@ namespace trazea {
 
 // ---- Faults --------------------------------------------------------------------------------------
 // 5 invalid procedure call or argument, 6 overflow (also an invalid floating-point result),
-// 7 out of memory, 9 subscript out of range, 11 division by zero, 13 type mismatch, 18 user interrupt (the host
-// set `final` while a builder or Geom yielded), 53 file not found, 481 invalid picture.
+// 7 out of memory, 9 subscript out of range, 11 division by zero, 13 type mismatch, 18 user interrupt (the
+// host set `final` while a builder or Geom yielded), 53 file not found, 481 invalid picture.
 class TRAZEA_API Falla : public std::runtime_error {
  public:
   Falla(int32_t numero, const std::string& texto);
@@ -63,22 +64,33 @@ class Arreglo2D {
   Arreglo2D() = default;
   Arreglo2D(int32_t inf0, int32_t sup0, int32_t inf1, int32_t sup1) { Dimensionar(inf0, sup0, inf1, sup1); }
 
-  // Zero-filled; an upper bound below its lower bound gives an empty dimension.
+  // Zero-filled; an upper bound below its lower bound gives an empty dimension. A size that does
+  // not fit in memory (or whose element count overflows) is fault 7, and the array stays as it was.
   void Dimensionar(int32_t inf0, int32_t sup0, int32_t inf1, int32_t sup1) {
+    size_t elementos = 0;
+    if (__builtin_mul_overflow(static_cast<size_t>(Extension(inf0, sup0)),
+                               static_cast<size_t>(Extension(inf1, sup1)), &elementos) ||
+        elementos > datos_.max_size()) {
+      LanzarFalla(7);
+    }
+    try {
+      datos_.assign(elementos, T{});  // leaves the old elements when it cannot allocate
+    } catch (const std::bad_alloc&) {
+      LanzarFalla(7);
+    } catch (const std::length_error&) {
+      LanzarFalla(7);
+    }
     inf_[0] = inf0;
     sup_[0] = sup0;
     inf_[1] = inf1;
     sup_[1] = sup1;
     dimensionado_ = true;
-    datos_.assign(static_cast<size_t>(Extension(0)) * static_cast<size_t>(Extension(1)), T{});
   }
   bool Dimensionado() const { return dimensionado_; }
   int32_t Inferior(int d) const { return inf_[d]; }
   int32_t Superior(int d) const { return sup_[d]; }
   // Elements along dimension d; 64-bit, since bounds of opposite signs can span more than 2^31.
-  int64_t Extension(int d) const {
-    return sup_[d] >= inf_[d] ? static_cast<int64_t>(sup_[d]) - inf_[d] + 1 : 0;
-  }
+  int64_t Extension(int d) const { return Extension(inf_[d], sup_[d]); }
 
   T& operator()(int64_t i, int64_t j) { return datos_[Indice(i, j)]; }
   const T& operator()(int64_t i, int64_t j) const { return datos_[Indice(i, j)]; }
@@ -90,6 +102,9 @@ class Arreglo2D {
   size_t Indice(int64_t i, int64_t j) const {
     if (!dimensionado_ || i < inf_[0] || i > sup_[0] || j < inf_[1] || j > sup_[1]) LanzarFalla(9);
     return static_cast<size_t>(i - inf_[0]) + static_cast<size_t>(j - inf_[1]) * static_cast<size_t>(Extension(0));
+  }
+  static int64_t Extension(int32_t inf, int32_t sup) {
+    return sup >= inf ? static_cast<int64_t>(sup) - inf + 1 : 0;
   }
   int32_t inf_[2] = {0, 0};
   int32_t sup_[2] = {-1, -1};
@@ -128,6 +143,10 @@ class TRAZEA_API Velmor {
  public:
   Velmor();
   ~Velmor();
+  // Deleted while one of its methods runs (by the host's hook at a yield, or by its message
+  // handler), the object is destroyed and freed when that method ends, so that the method never
+  // works on freed memory (mended fault; the method goes on to its normal end).
+  static void operator delete(Velmor* p, std::destroying_delete_t);
 
   // Host storage; no method reads or writes them.
   Variante P1x;
@@ -239,7 +258,8 @@ class TRAZEA_API Velmor {
 TRAZEA_API void InstalarGanchoEventos(std::function<void()> gancho);
 // Receives the texts of the message boxes; the default writes them to the standard error stream.
 TRAZEA_API void InstalarManejadorMensajes(std::function<void(const std::string& texto)> manejador);
-// Milliseconds of a monotonic clock, read by the timer; null restores the steady clock.
+// Milliseconds of a monotonic clock, read by the timer; null restores the steady clock. Readings
+// beyond the nanoseconds that 64 bits hold (about 9.2e12 ms) saturate (mended overflow).
 TRAZEA_API void InstalarReloj(std::function<int64_t()> milisegundos);
 // Fixes the seed of the roadmap builders' random generator (same seed and inputs, same roadmap);
 // QuitarSemilla returns to seeding from the clock.

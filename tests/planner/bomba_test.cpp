@@ -49,6 +49,26 @@ TEST_F(Bomba, TimerTicksOncePerIntervalOnTheInstalledClock) {
   EXPECT_FALSE(v.final);
 }
 
+// A host clock past 9.2e12 ms has no nanoseconds in 64 bits; its readings saturate, so the timer
+// still ticks once its interval has passed.
+TEST_F(Bomba, TimerTicksOnAHostClockBeyondTheNanosecondRange) {
+  const std::pair<int64_t, int64_t> casos[] = {
+      {9'000'000'000'000, 9'300'000'000'000}, {-9'300'000'000'000, 0}, {0, INT64_MAX}};
+  for (const auto& [armado, despues] : casos) {
+    SCOPED_TRACE(testing::Message() << armado << " -> " << despues);
+    trazea::Velmor v;
+    trazea::Temporizador& t = trazea::Ventana().temporizador;
+    reloj_ = armado;
+    t.Habilitar(&v, 1000);
+    trazea::BombearEventos();
+    EXPECT_FALSE(v.final);
+    reloj_ = despues;
+    trazea::BombearEventos();
+    EXPECT_TRUE(v.final);
+    t.Deshabilitar();
+  }
+}
+
 TEST_F(Bomba, TimerWithoutIntervalOrTargetNeverTicks) {
   trazea::Velmor v;
   trazea::Temporizador& t = trazea::Ventana().temporizador;

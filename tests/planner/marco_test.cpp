@@ -2,6 +2,7 @@
 // and the map loaders.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -115,6 +116,27 @@ TEST(Matrices, BoundsHonourLowerBoundsAndFaultNine) {
   // The store is first index fastest: (1, -2), (2, -2), (3, -2), (1, -1), ...
   EXPECT_EQ(m.mat.Datos()[0], 11);
   EXPECT_EQ(m.mat.Datos()[8], 33);
+}
+
+// Both dimensions over the whole 32-bit range: 2^32 x 2^32 elements wrap a 64-bit count to 0,
+// and an access in bounds would write anywhere. A count that does not wrap but fits no memory
+// fails alike. Either is fault 7 before anything is allocated; the array keeps what it held.
+TEST(Matrices, SizeThatDoesNotFitFaultsSevenAndLeavesTheArrayAsItWas) {
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  const std::array<int32_t, 4> casos[] = {
+      {kMin, kMax, kMin, kMax}, {0, kMax, 0, kMax}, {kMin, kMax, 0, 0x3FFFFFFF}};
+  for (const auto& [inf0, sup0, inf1, sup1] : casos) {
+    SCOPED_TRACE(testing::Message() << inf0 << ".." << sup0 << " x " << inf1 << ".." << sup1);
+    trazea::Matriu m;
+    m.mat.Dimensionar(1, 2, 0, 1);
+    m.mat(2, 1) = 21;
+    const int32_t a = inf0, b = sup0, c = inf1, d = sup1;
+    EXPECT_EQ(FallaDe([&] { m.mat.Dimensionar(a, b, c, d); }), 7);
+    EXPECT_EQ(m.mat.Superior(0), 2);
+    EXPECT_EQ(m.mat.Inferior(1), 0);
+    EXPECT_EQ(m.mat(2, 1), 21);
+    EXPECT_EQ(FallaDe([&] { m.mat(kMax, kMax); }), 9);
+  }
 }
 
 // ---- Module state and map loading -------------------------------------------------------------

@@ -91,7 +91,9 @@ Roadmap Dimensionar(const Parametros& p, int16_t relleno = 0) {
   Roadmap r;
   const int32_t filas = std::max<int32_t>(p.vmax, 2) + 1;
   r.v7.mat.Dimensionar(0, filas, 0, 2);
-  r.tree7.mat.Dimensionar(0, filas, 0, std::max<int32_t>(p.conmax, p.kvehins + 1) + 1);
+  const int32_t columnas = p.dosFases ? std::max<int32_t>(p.conmax, 2) + p.kvehins + 1
+                                      : std::max<int32_t>(p.conmax, p.kvehins + 1) + 1;
+  r.tree7.mat.Dimensionar(0, filas, 0, columnas);
   r.dist7.mat.Dimensionar(0, filas - 1, 0, filas - 1);
   for (int64_t i = 0; i <= filas; ++i) {
     for (int64_t j = 0; j <= 2; ++j) r.v7.mat(i, j) = relleno;
@@ -795,6 +797,46 @@ TEST_F(Constructor, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
     EXPECT_EQ(r.v7.mat(1, 0), 4);
     EXPECT_EQ(r.v7.mat(3, 0), 4);
   }
+}
+
+// A hook that deletes the object whose method is running: the object lives on until the method
+// ends, which finishes its work as usual (a freed object under the method is what the sanitizer
+// build would report), and is freed then (or the leak check reports it).
+TEST_F(Constructor, ObjectDeletedFromTheHookLivesUntilItsMethodEnds) {
+  for (bool dosFases : {false, true}) {
+    SCOPED_TRACE(dosFases ? "RoadMap2" : "RoadMap");
+    auto* otro = new trazea::Velmor;
+    bool borrado = false;
+    trazea::InstalarGanchoEventos([&] {
+      if (!borrado) delete otro;
+      borrado = true;
+    });
+    Parametros p;
+    p.fichero = fixture::EscribirAscii(kHabitaciones, "borrado.bmp");
+    p.ample7 = 32, p.alt7 = 16, p.ample2 = 32, p.alt2 = 16;
+    p.dosFases = dosFases;
+    Roadmap r = Dimensionar(p);
+    Construir(*otro, p, r);
+    EXPECT_TRUE(borrado);
+    EXPECT_EQ(r.v7.n1, dosFases ? p.vmax : p.vmax + 1);
+    EXPECT_GT(SumaGrados(r, p.vmax), 0);
+  }
+  // Deleted inside a scan that runs inside nothing else: freed when the scan ends.
+  auto* otro = new trazea::Velmor;
+  std::vector<std::string> mapa(60, std::string(60, '.'));
+  trazea::Ventana().mapa.CargarImagen(fixture::EscribirAscii(mapa, "borrado.bmp"));
+  bool borrado = false;
+  trazea::InstalarGanchoEventos([&] {
+    if (!borrado) delete otro;
+    borrado = true;
+  });
+  Matriu Vg;
+  Vg.mat.Dimensionar(0, 4, 0, 2);
+  int32_t cont = 0;
+  double ample = 59, alt = 59, rad = 1, paso = 0.3;
+  otro->Geom(Vg, cont, ample, alt, rad, paso);
+  EXPECT_TRUE(borrado);
+  EXPECT_EQ(cont, 2);
 }
 
 TEST_F(Constructor, UnSoloPixelLibreBasta) {
