@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -194,9 +195,103 @@ void GuardarNodo(Matriu& v7, int32_t i, double x, double y) {
   v7.mat(i, 1) = AEntero16(y);
 }
 
+RejillaCandidatos::RejillaCandidatos(double ancho, double alto, double dmax) {
+  if (!(ancho >= 1.0 && alto >= 1.0 && ancho <= 65536.0 && alto <= 65536.0 && dmax > 0.0 && dmax < 65536.0))
+    return;
+  lado_ = std::max(dmax, 1.0);
+  // At most about a million cells, however small the window.
+  while ((std::ceil(ancho / lado_) * std::ceil(alto / lado_)) > 1048576.0) lado_ *= 2.0;
+  columnas_ = static_cast<int64_t>(std::ceil(ancho / lado_));
+  filas_ = static_cast<int64_t>(std::ceil(alto / lado_));
+  // Within reach of every point the whole grid or nearly: the plain scan is as quick.
+  util_ = columnas_ * filas_ > 9;
+  if (util_) celdas_.resize(static_cast<size_t>(columnas_ * filas_));
+}
+
+void RejillaCandidatos::Anadir(int32_t j, int16_t x, int16_t y) {
+  const int64_t cx = static_cast<int64_t>(std::floor(x / lado_)),
+                cy = static_cast<int64_t>(std::floor(y / lado_));
+  if (x < 0 || y < 0 || cx >= columnas_ || cy >= filas_) {
+    fuera_.push_back({j, x, y});
+  } else {
+    celdas_[static_cast<size_t>(cy * columnas_ + cx)].push_back({j, x, y});
+  }
+  xs_.push_back(x);
+  ys_.push_back(y);
+}
+
+void RejillaCandidatos::Reconstruir(const Matriu& v7, int32_t hasta) {
+  for (auto& c : celdas_) c.clear();
+  fuera_.clear();
+  xs_.clear();
+  ys_.clear();
+  for (int32_t j = 1; j <= hasta; ++j) Anadir(j, v7.mat(j, 0), v7.mat(j, 1));
+}
+
+bool RejillaCandidatos::Recoger(ListasConstructor& listas, const Matriu& v7, const Matriu& tree7, double x,
+                                double y, const FiltroCandidatos& f, int32_t& n) {
+  const Arreglo2D<int16_t>& v = v7.mat;
+  const Arreglo2D<int16_t>& t = tree7.mat;
+  if (!util_ || f.desde < 1 || f.hasta < f.desde || !std::isfinite(x) || !std::isfinite(y)) return false;
+  // The rows and columns that the plain scan reads, so that it could not have faulted.
+  if (!v.Dimensionado() || v.Inferior(0) > 1 || v.Superior(0) < f.hasta || v.Inferior(1) > 0 ||
+      v.Superior(1) < 1)
+    return false;
+  if (!t.Dimensionado() || t.Inferior(0) > f.desde || t.Superior(0) < f.hasta || t.Inferior(1) > 1 ||
+      t.Superior(1) < 1)
+    return false;
+  if (f.propio != 0 && (f.propio < t.Inferior(0) || f.propio > t.Superior(0))) return false;
+
+  // Rows 1 to hasta are contiguous in each column of v7.
+  const size_t guardadas = xs_.size();
+  const size_t comunes = std::min<size_t>(guardadas, static_cast<size_t>(f.hasta));
+  if (guardadas > comunes ||
+      (comunes > 0 && (std::memcmp(&v(1, 0), xs_.data(), comunes * sizeof(int16_t)) != 0 ||
+                       std::memcmp(&v(1, 1), ys_.data(), comunes * sizeof(int16_t)) != 0))) {
+    Reconstruir(v7, f.hasta);
+  } else {
+    for (int32_t j = static_cast<int32_t>(guardadas) + 1; j <= f.hasta; ++j) Anadir(j, v(j, 0), v(j, 1));
+  }
+
+  n = 0;
+  if (!(f.propio == 0 || t(f.propio, 1) < f.limitePropio)) return true;
+  hallados_.clear();
+  auto mirar = [&](const Nodo& nodo) {
+    if (nodo.j < f.desde || nodo.j > f.hasta || nodo.j == f.excluido) return;
+    const double dy = nodo.y - y;
+    const double dx = nodo.x - x;
+    const double d = std::sqrt(dy * dy + dx * dx);
+    if (t(nodo.j, 1) < f.conmax && d <= f.dmax && d >= f.dmin) hallados_.push_back({nodo.j, d});
+  };
+  // A node within dmax lies within dmax of the point along each axis; the margin covers the
+  // rounding of the distance of a point that is not a whole pixel.
+  const double alcance = f.dmax + 1e-6 * (1.0 + f.dmax + std::fabs(x) + std::fabs(y));
+  auto celda = [&](double c, int64_t maximo) {
+    return static_cast<int64_t>(std::clamp(std::floor(c / lado_), -1.0, static_cast<double>(maximo)));
+  };
+  const int64_t cx0 = std::max<int64_t>(celda(x - alcance, columnas_), 0);
+  const int64_t cx1 = std::min<int64_t>(celda(x + alcance, columnas_), columnas_ - 1);
+  const int64_t cy0 = std::max<int64_t>(celda(y - alcance, filas_), 0);
+  const int64_t cy1 = std::min<int64_t>(celda(y + alcance, filas_), filas_ - 1);
+  for (int64_t cy = cy0; cy <= cy1; ++cy)
+    for (int64_t cx = cx0; cx <= cx1; ++cx)
+      for (const Nodo& nodo : celdas_[static_cast<size_t>(cy * columnas_ + cx)]) mirar(nodo);
+  for (const Nodo& nodo : fuera_) mirar(nodo);
+
+  // In the plain scan's order, with its writes (and so its faults).
+  std::sort(hallados_.begin(), hallados_.end(), [](const Hallado& a, const Hallado& b) { return a.j < b.j; });
+  for (const Hallado& h : hallados_) {
+    ++n;
+    listas.Candidatos(n, 0) = static_cast<int16_t>(h.j);
+    listas.Candidatos(n, 1) = AEntero16(h.d);
+  }
+  return true;
+}
+
 int32_t RecogerCandidatos(ListasConstructor& listas, const Matriu& v7, const Matriu& tree7, double x,
                           double y, const FiltroCandidatos& f) {
   int32_t n = 0;
+  if (f.rejilla != nullptr && f.rejilla->Recoger(listas, v7, tree7, x, y, f, n)) return n;
   for (int32_t j = f.desde; j <= f.hasta; ++j) {
     if (j == f.excluido) continue;
     const double dy = v7.mat(j, 1) - y;

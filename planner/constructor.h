@@ -53,6 +53,7 @@ void GuardarNodo(Matriu& v7, int32_t i, double x, double y);
 // skipping `excluido` (0 skips nothing). A node is a candidate when tree7(j, 1) < conmax and
 // dmin <= d <= dmax, d the exact distance from (x, y) to node j; when `propio` is not 0,
 // tree7(propio, 1) < limitePropio must hold as well (RoadMap2's own degree limit of node i).
+class RejillaCandidatos;
 struct FiltroCandidatos {
   int32_t desde = 1;
   int32_t hasta = 0;
@@ -62,6 +63,44 @@ struct FiltroCandidatos {
   double conmax = 0.0;
   double dmax = 0.0;
   double dmin = 0.0;
+  RejillaCandidatos* rejilla = nullptr;  // this build's buckets; none: the scan over every node
+};
+
+// Buckets over the nodes, a uniform grid of cells as wide as the edge window over the canvas's
+// extent (nodes off it are kept apart and always looked at), so that a point looks only at the
+// cells within dmax of it. Each cell holds its nodes' numbers and positions side by side. The
+// buckets follow v7 as the builder writes it: rows up to `hasta` are added as a scan first
+// reaches them, and since the host may rewrite v7 while the builder yields, the kept positions
+// are compared with v7's (one contiguous comparison per scan) and the buckets rebuilt when they
+// differ. A scan falls back on the plain one wherever the plain one could fault (a matrix without
+// the rows it reads) or the window covers nearly the whole extent.
+class RejillaCandidatos {
+ public:
+  RejillaCandidatos(double ancho, double alto, double dmax);
+  // The candidates as the plain scan finds them, in its order; false when the plain scan must
+  // run instead.
+  bool Recoger(ListasConstructor& listas, const Matriu& v7, const Matriu& tree7, double x, double y,
+               const FiltroCandidatos& f, int32_t& n);
+
+ private:
+  struct Nodo {
+    int32_t j;
+    int16_t x, y;
+  };
+  struct Hallado {
+    int32_t j;
+    double d;
+  };
+  void Anadir(int32_t j, int16_t x, int16_t y);
+  void Reconstruir(const Matriu& v7, int32_t hasta);
+
+  bool util_ = false;
+  double lado_ = 1.0;
+  int64_t columnas_ = 0, filas_ = 0;
+  std::vector<std::vector<Nodo>> celdas_;
+  std::vector<Nodo> fuera_;
+  std::vector<int16_t> xs_, ys_;  // kept positions of rows 1 to xs_.size()
+  std::vector<Hallado> hallados_;
 };
 // Writes the candidates into Candidatos from row 1 as (node, nearest(d)) and returns their count.
 // Rows of earlier nodes beyond the count are left as they were.

@@ -32,6 +32,8 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
   filtro.conmax = conmax;
   filtro.dmax = dmax;
   filtro.dmin = dmin;
+  RejillaCandidatos rejilla(Ventana().mapa.Ancho(), Ventana().mapa.Alto(), dmax);
+  filtro.rejilla = &rejilla;
   ParametrosPrueba prueba;
   prueba.radio = static_cast<double>(rad7);  // the single's own value, widened
   prueba.Escala = Escala;

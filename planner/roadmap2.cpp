@@ -73,6 +73,8 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   filtro.conmax = conmax;
   filtro.dmax = dmax;
   filtro.dmin = dmin;
+  RejillaCandidatos rejilla(Ventana().mapa.Ancho(), Ventana().mapa.Alto(), dmax);
+  filtro.rejilla = &rejilla;
   ParametrosPrueba prueba;
   prueba.radio = rad7;
   prueba.Escala = Escala;

@@ -964,3 +964,42 @@ TEST_F(Constructor, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
   }
   EXPECT_GT(antesSinAristas, 5);
 }
+
+// A host that moves a node while the builder yields: every later turn finds its candidates among
+// the nodes where they are now. On a white map with room for every candidate, a new node joins
+// exactly the earlier nodes within the window.
+TEST_F(Constructor, ANodeMovedDuringAYieldIsFoundWhereItIsNow) {
+  trazea::FijarCapacidadListas(5000);
+  Parametros p;
+  p.fichero = fixture::Escribir(fixture::ImagenLlena(64, 64, 255, 255, 255), "movido.bmp");
+  p.ample7 = 64;
+  p.alt7 = 64;
+  p.vmax = 200;
+  p.dismax7 = 8;
+  p.kvehins = 300;
+  p.conmax = 300;
+  p.rad7 = 0.5f;
+  p.px = 2, p.py = 2, p.gx = 61, p.gy = 61;
+  constexpr int kBombeoMovida = 60;  // precedes the turn of node 61
+  Roadmap r = Dimensionar(p);
+  int bombeos = 0;
+  trazea::InstalarGanchoEventos([&] {
+    if (++bombeos != kBombeoMovida) return;
+    // Node 3 to the far corner from where it was sampled.
+    r.v7.mat(3, 0) = r.v7.mat(3, 0) < 32 ? 58 : 5;
+    r.v7.mat(3, 1) = r.v7.mat(3, 1) < 32 ? 58 : 5;
+  });
+  Construir(obj, p, r);
+  int64_t vecinosDelMovido = 0;
+  for (int32_t i = kBombeoMovida + 1; i <= p.vmax; ++i) {
+    std::vector<int32_t> esperados, propios;
+    for (int32_t j = 1; j < i; ++j)
+      if (Distancia(r.v7, i, j) <= p.dismax7) esperados.push_back(j);
+    for (int32_t w : Vecinos(r.tree7, i))
+      if (w < i) propios.push_back(w);
+    std::sort(propios.begin(), propios.end());
+    EXPECT_EQ(propios, esperados) << i;
+    vecinosDelMovido += std::count(propios.begin(), propios.end(), 3);
+  }
+  EXPECT_GT(vecinosDelMovido, 0);
+}
