@@ -100,6 +100,12 @@ Objeto* Buscar(MIL_ID id, Tipo tipo, const char* operacion) {
   return &it->second;
 }
 
+const Objeto* Encontrar(MIL_ID id, Tipo tipo) {
+  const auto& objetos = R().objetos;
+  const auto it = objetos.find(id);
+  return it == objetos.end() || it->second.tipo != tipo ? nullptr : &it->second;
+}
+
 void Borrar(MIL_ID id) {
   R().objetos.erase(id);
 }
@@ -263,7 +269,7 @@ void MbufFree(MIL_ID buf) {
 }
 
 void MbufClear(MIL_ID buf, double color) {
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufClear");
   if (o == nullptr) return;
   Escrito(*o);
@@ -277,7 +283,7 @@ void MbufClear(MIL_ID buf, double color) {
 
 void MbufCopy(MIL_ID origen, MIL_ID destino) {
   constexpr const char* kOp = "MbufCopy";
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   const Objeto* o = Buscar(origen, Tipo::Buffer, kOp);
   const Objeto* d = Buscar(destino, Tipo::Buffer, kOp);
   if (o == nullptr || d == nullptr) return;
@@ -321,7 +327,7 @@ void MbufGetPixel(MIL_ID buf, MIL_INT x, MIL_INT y, uint8_t rgb[3]) {
 }
 
 void MbufPutPixel(MIL_ID buf, MIL_INT x, MIL_INT y, const uint8_t rgb[3]) {
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufPutPixel");
   if (o == nullptr || x < 0 || y < 0 || x >= o->ancho || y >= o->alto) return;
   Escrito(*o);

@@ -270,7 +270,7 @@ void MbufLoad(const char* fichero, MIL_ID buf) {
     Avisar(kOp, nombre + ": " + error);
     return;
   }
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   const Objeto* o = Buscar(buf, Tipo::Buffer, kOp);  // freed meanwhile by another thread?
   if (o == nullptr) return;
   Escrito(*o);

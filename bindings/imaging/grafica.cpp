@@ -137,14 +137,14 @@ void MgraColor(MIL_ID ctx, double color) {
 }
 
 void MgraLine(MIL_ID ctx, MIL_ID buf, MIL_INT x1, MIL_INT y1, MIL_INT x2, MIL_INT y2) {
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   Vista v;
   Color c;
   if (Preparar(ctx, buf, "MgraLine", &v, &c)) Linea(v, c, x1, y1, x2, y2);
 }
 
 void MgraRect(MIL_ID ctx, MIL_ID buf, MIL_INT x1, MIL_INT y1, MIL_INT x2, MIL_INT y2) {
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   Vista v;
   Color c;
   if (!Preparar(ctx, buf, "MgraRect", &v, &c)) return;
@@ -155,7 +155,7 @@ void MgraRect(MIL_ID ctx, MIL_ID buf, MIL_INT x1, MIL_INT y1, MIL_INT x2, MIL_IN
 }
 
 void MgraDot(MIL_ID ctx, MIL_ID buf, MIL_INT x, MIL_INT y) {
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   Vista v;
   Color c;
   if (!Preparar(ctx, buf, "MgraDot", &v, &c)) return;
@@ -169,7 +169,7 @@ void MgraDot(MIL_ID ctx, MIL_ID buf, MIL_INT x, MIL_INT y) {
 void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT /*ry*/, double inicio,
              double fin) {
   constexpr const char* kOp = "MgraArc";
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   Vista v;
   Color c;
   if (!Preparar(ctx, buf, kOp, &v, &c) || !RadioValido(rx, kOp)) return;
@@ -199,7 +199,7 @@ void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT
 void MgraArcFill(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT /*ry*/, double inicio,
                  double fin) {
   constexpr const char* kOp = "MgraArcFill";
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   Vista v;
   Color c;
   if (!Preparar(ctx, buf, kOp, &v, &c) || !RadioValido(rx, kOp)) return;
@@ -223,7 +223,7 @@ void MgraArcFill(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL
 // pixel no longer matches (the fill colour differs from the seed's), so every span is painted
 // once and the stack never holds more than about two seeds per pixel.
 void MgraFill(MIL_ID ctx, MIL_ID buf, MIL_INT x, MIL_INT y) {
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   Vista v;
   Color c;
   if (!Preparar(ctx, buf, "MgraFill", &v, &c)) return;

@@ -95,7 +95,7 @@ void MimGetResult(MIL_ID res, MIL_INT /*tipo*/, int32_t* valor) {
 // Over the region common to the three buffers.
 void MimArith(double origen1, double origen2, MIL_ID destino, MIL_INT operacion) {
   constexpr const char* kOp = "MimArith";
-  std::lock_guard<std::mutex> l(Cerrojo());
+  Escritura l;
   MIL_ID id1 = M_NULL, id2 = M_NULL;
   if (!IdDeReal(origen1, &id1) || !IdDeReal(origen2, &id2)) {
     Avisar(kOp, "a source is not a buffer id");

@@ -38,7 +38,7 @@ struct Objeto {
   Color color;
   // Result: the last extreme found (0 until one is).
   int32_t valor = 0;
-  // Display: what the host selected; nothing is shown yet.
+  // Display: what the host selected (shown when the host gave a window, pantalla.cpp).
   MIL_ID seleccionado = M_NULL;
   void* ventana = nullptr;
 };
@@ -53,16 +53,41 @@ void Avisar(const char* operacion, const std::string& texto);
 MIL_ID Registrar(Objeto objeto, const char* operacion);
 // The object of that id and kind, or nullptr after a message naming the operation.
 Objeto* Buscar(MIL_ID id, Tipo tipo, const char* operacion);
+// The same without a message, for ids that may have gone since they were kept.
+const Objeto* Encontrar(MIL_ID id, Tipo tipo);
 // Removes a non-buffer object (buffers go through MbufFree, which takes their children).
 void Borrar(MIL_ID id);
 // A system id for an allocation: M_DEFAULT (the default system) or one of MsysAlloc.
 bool SistemaValido(MIL_ID sys, const char* operacion);
 
 Vista VistaDeObjeto(const Objeto& buf);
-// Marks the buffer's pixels as written (for callers that cache what they read from them).
+// Displays that show a buffer in a host window (pantalla.cpp): how many there are, the pixels an
+// operation wrote, and their repainting once it has written them.
+extern int pantallasConVentana;
+void AnotarEscrito(const Pixeles* pixeles);
+void RepintarEscritos();
+
+// Marks the buffer's pixels as written (for callers that cache what they read from them, and for
+// the windows that show them).
 inline void Escrito(const Objeto& buf) {
   ++buf.pixeles->generacion;
+  if (pantallasConVentana > 0) AnotarEscrito(buf.pixeles.get());
 }
+
+// The lock of an operation that writes pixels: before it is released, the windows that show what
+// the operation wrote are repainted. Nothing is spent while no window shows a buffer.
+class Escritura {
+ public:
+  Escritura() : cerrojo_(Cerrojo()) {}
+  ~Escritura() {
+    if (pantallasConVentana > 0) RepintarEscritos();
+  }
+  Escritura(const Escritura&) = delete;
+  Escritura& operator=(const Escritura&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> cerrojo_;
+};
 // True when the two views share pixel storage (a child and its parent, or two children).
 bool Solapan(const Objeto& a, const Objeto& b);
 

@@ -34,4 +34,9 @@ class Ventana {
 // A window on the display, or null when there is none (no display, or the null back-end).
 std::shared_ptr<Ventana> Abrir();
 
+// A window the host made and pumps (with SDL2 an SDL_Window*), painted through its renderer (its
+// own, or one made for it): the picture is scaled to the window. Showing, hiding and events stay
+// the host's; Refrescar only repaints a changed picture. Null for a null window or back-end.
+std::shared_ptr<Ventana> Adoptar(void* ventana_del_anfitrion);
+
 }  // namespace pantalla

@@ -7,4 +7,8 @@ std::shared_ptr<Ventana> Abrir() {
   return nullptr;
 }
 
+std::shared_ptr<Ventana> Adoptar(void*) {
+  return nullptr;
+}
+
 }  // namespace pantalla

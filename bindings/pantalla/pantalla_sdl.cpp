@@ -24,10 +24,43 @@ bool IniciarVideo() {
   return listo;
 }
 
+// A picture painted through a renderer: a streaming texture of the picture's size, drawn over the
+// whole window. `al_cambiar` hears of a new texture size before it is painted.
+class Lienzo {
+ public:
+  template <class AlCambiar>
+  void Pintar(SDL_Renderer* pintor, const Imagen& imagen, AlCambiar&& al_cambiar) {
+    if (!pintor || imagen.ancho <= 0 || imagen.alto <= 0 || imagen.pixeles == nullptr) return;
+    if (!textura_ || ancho_ != imagen.ancho || alto_ != imagen.alto) {
+      Soltar();
+      // 0x00BBGGRR in a 32-bit word is the packed colour as it stands.
+      textura_ = SDL_CreateTexture(pintor, SDL_PIXELFORMAT_BGR888, SDL_TEXTUREACCESS_STREAMING, imagen.ancho,
+                                   imagen.alto);
+      if (!textura_) return;
+      ancho_ = imagen.ancho;
+      alto_ = imagen.alto;
+      al_cambiar(ancho_, alto_);
+    }
+    SDL_UpdateTexture(textura_, nullptr, imagen.pixeles, ancho_ * 4);
+    SDL_RenderClear(pintor);
+    SDL_RenderCopy(pintor, textura_, nullptr, nullptr);
+    SDL_RenderPresent(pintor);
+  }
+  // Before the renderer goes, which would take the texture with it.
+  void Soltar() {
+    if (textura_) SDL_DestroyTexture(textura_);
+    textura_ = nullptr;
+  }
+
+ private:
+  SDL_Texture* textura_ = nullptr;
+  int32_t ancho_ = 0, alto_ = 0;
+};
+
 class VentanaSdl final : public Ventana {
  public:
   ~VentanaSdl() override {
-    if (textura_) SDL_DestroyTexture(textura_);
+    lienzo_.Soltar();
     if (pintor_) SDL_DestroyRenderer(pintor_);
     if (ventana_) SDL_DestroyWindow(ventana_);
   }
@@ -73,33 +106,58 @@ class VentanaSdl final : public Ventana {
 
   void Pintar(const Imagen& imagen) {
     versionPintada_ = imagen.version;
-    if (!pintor_ || imagen.ancho <= 0 || imagen.alto <= 0 || imagen.pixeles == nullptr) return;
-    if (!textura_ || anchoTextura_ != imagen.ancho || altoTextura_ != imagen.alto) {
-      if (textura_) SDL_DestroyTexture(textura_);
-      // 0x00BBGGRR in a 32-bit word is the packed colour as it stands.
-      textura_ = SDL_CreateTexture(pintor_, SDL_PIXELFORMAT_BGR888, SDL_TEXTUREACCESS_STREAMING, imagen.ancho,
-                                   imagen.alto);
-      if (!textura_) return;
-      anchoTextura_ = imagen.ancho;
-      altoTextura_ = imagen.alto;
-      SDL_SetWindowSize(ventana_, anchoTextura_, altoTextura_);
-    }
-    SDL_UpdateTexture(textura_, nullptr, imagen.pixeles, anchoTextura_ * 4);
-    SDL_RenderClear(pintor_);
-    SDL_RenderCopy(pintor_, textura_, nullptr, nullptr);
-    SDL_RenderPresent(pintor_);
+    lienzo_.Pintar(pintor_, imagen,
+                   [this](int32_t ancho, int32_t alto) { SDL_SetWindowSize(ventana_, ancho, alto); });
   }
 
   SDL_Window* ventana_ = nullptr;
   SDL_Renderer* pintor_ = nullptr;
-  SDL_Texture* textura_ = nullptr;
-  int32_t anchoTextura_ = 0, altoTextura_ = 0;
+  Lienzo lienzo_;
   uint64_t versionPintada_ = ~uint64_t{0};
   uint32_t cuenta_ = 0;
   uint32_t ultimoTick_ = 0;
 };
 
+// The host's window: it shows, hides and pumps it; this only paints the picture into it.
+class VentanaAjena final : public Ventana {
+ public:
+  explicit VentanaAjena(SDL_Window* ventana) : pintor_(SDL_GetRenderer(ventana)) {
+    if (!pintor_) {
+      pintor_ = SDL_CreateRenderer(ventana, -1, 0);
+      propio_ = pintor_ != nullptr;
+    }
+  }
+  ~VentanaAjena() override {
+    lienzo_.Soltar();
+    if (propio_) SDL_DestroyRenderer(pintor_);
+  }
+
+  void Mostrar(const std::string& /*titulo*/, const Imagen& imagen) override { Pintar(imagen); }
+  void Ocultar() override {}
+  void Minimizar() override {}
+  void Restaurar() override {}
+  void Refrescar(const Imagen& imagen) override {
+    if (imagen.version != versionPintada_) Pintar(imagen);
+  }
+
+ private:
+  void Pintar(const Imagen& imagen) {
+    versionPintada_ = imagen.version;
+    lienzo_.Pintar(pintor_, imagen, [](int32_t, int32_t) {});  // the window keeps the host's size
+  }
+
+  SDL_Renderer* pintor_;
+  bool propio_ = false;
+  Lienzo lienzo_;
+  uint64_t versionPintada_ = ~uint64_t{0};
+};
+
 }  // namespace
+
+std::shared_ptr<Ventana> Adoptar(void* ventana_del_anfitrion) {
+  if (ventana_del_anfitrion == nullptr) return nullptr;
+  return std::make_shared<VentanaAjena>(static_cast<SDL_Window*>(ventana_del_anfitrion));
+}
 
 std::shared_ptr<Ventana> Abrir() {
   if (!IniciarVideo()) return nullptr;
