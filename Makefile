@@ -2,7 +2,7 @@
 JOBS   ?= $(shell nproc)
 CMAKE  := cmake -G Ninja -Wno-dev
 PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-          libpng-dev libtiff-dev libsdl2-dev clang libclang-rt-14-dev
+          libpng-dev libtiff-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev
 MAP    ?= maps/planta.bmp
 # ThreadSanitizer cannot map its shadow memory under the widest address randomisation of some
 # kernels; run its tests without randomisation where the system allows it.

@@ -1,0 +1,10 @@
+// Built without the X client library: no key is ever down.
+#include "interno.h"
+
+namespace input::interno {
+
+std::bitset<256> TeclasDelServidor() {
+  return {};
+}
+
+}  // namespace input::interno
