@@ -42,6 +42,8 @@ const char* NombreTipo(Tipo t) {
       return "graphics context";
     case Tipo::Resultado:
       return "result";
+    case Tipo::Digitalizador:
+      return "digitizer";
   }
   return "object";
 }
@@ -191,11 +193,12 @@ void MappFree(MIL_ID app) {
   if (Buscar(app, Tipo::Aplicacion, "MappFree") != nullptr) Borrar(app);
 }
 
-// Any driver name is accepted: there is one kind of system here, whatever the host asked for.
-MIL_ID MsysAlloc(const char* /*driver*/, MIL_INT /*numero*/, MIL_INT /*flags*/, MIL_ID* sys) {
+// Any driver name is accepted; the frame-grabber driver's systems also take digitizers.
+MIL_ID MsysAlloc(const char* driver, MIL_INT /*numero*/, MIL_INT /*flags*/, MIL_ID* sys) {
   std::lock_guard<std::mutex> l(Cerrojo());
   Objeto o;
   o.tipo = Tipo::Sistema;
+  o.captura = driver != nullptr && std::strcmp(driver, M_SISTEMA_CAPTURA) == 0;
   return Devolver(Registrar(std::move(o), "MsysAlloc"), sys);
 }
 

@@ -3,11 +3,14 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "fichero_nuevo.h"
 #include "registro.h"
 #include <imaging/imaging.h>
 
@@ -188,13 +191,21 @@ bool TamanoBmp(const std::string& fichero, int32_t* ancho, int32_t* alto, std::s
   return true;
 }
 
-bool GuardarBmp(const std::string& fichero, const Imagen& imagen) {
-  const std::string datos = EscribirBmp(imagen);
+namespace {
+
+// An encoded file onto the disk; empty data is an encoding that failed.
+bool GuardarDatos(const std::string& fichero, const std::string& datos) {
   if (datos.empty()) return false;
   std::ofstream f(fichero, std::ios::binary | std::ios::trunc);
   f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
   f.close();
   return static_cast<bool>(f);
+}
+
+}  // namespace
+
+bool GuardarBmp(const std::string& fichero, const Imagen& imagen) {
+  return GuardarDatos(fichero, EscribirBmp(imagen));
 }
 
 bool GuardarPng(const std::string& fichero, const Imagen& imagen) {
@@ -210,10 +221,56 @@ bool GuardarPng(const std::string& fichero, const Imagen& imagen) {
   return ok != 0;
 }
 
-bool GuardarTiff(const std::string& fichero, const Imagen& imagen) {
-  if (!ImagenValida(imagen)) return false;
-  TIFF* t = TIFFOpen(fichero.c_str(), "w");
-  if (t == nullptr) return false;
+namespace {
+
+// A TIFF written into a string: libtiff's client procedures over a growing buffer.
+struct Memoria {
+  std::string datos;
+  uint64_t pos = 0;
+};
+
+tmsize_t LeerMemoria(thandle_t h, void* destino, tmsize_t n) {
+  Memoria& m = *static_cast<Memoria*>(h);
+  if (n <= 0 || m.pos >= m.datos.size()) return 0;
+  const size_t k = std::min(static_cast<size_t>(n), m.datos.size() - static_cast<size_t>(m.pos));
+  std::memcpy(destino, m.datos.data() + m.pos, k);
+  m.pos += k;
+  return static_cast<tmsize_t>(k);
+}
+tmsize_t EscribirMemoria(thandle_t h, void* origen, tmsize_t n) {
+  Memoria& m = *static_cast<Memoria*>(h);
+  if (n <= 0) return 0;
+  const size_t fin = static_cast<size_t>(m.pos) + static_cast<size_t>(n);
+  if (fin > m.datos.size()) m.datos.resize(fin);
+  std::memcpy(m.datos.data() + m.pos, origen, static_cast<size_t>(n));
+  m.pos = fin;
+  return n;
+}
+toff_t BuscarMemoria(thandle_t h, toff_t desplazamiento, int desde) {
+  Memoria& m = *static_cast<Memoria*>(h);
+  const uint64_t base = desde == SEEK_CUR ? m.pos : desde == SEEK_END ? m.datos.size() : 0;
+  m.pos = base + desplazamiento;
+  return m.pos;
+}
+int CerrarMemoria(thandle_t) {
+  return 0;
+}
+toff_t TamanoMemoria(thandle_t h) {
+  return static_cast<Memoria*>(h)->datos.size();
+}
+int MapearMemoria(thandle_t, void**, toff_t*) {
+  return 0;
+}
+void DesmapearMemoria(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+std::string EscribirTiff(const Imagen& imagen) {
+  if (!ImagenValida(imagen)) return {};
+  Memoria m;
+  TIFF* t = TIFFClientOpen("memoria", "w", &m, LeerMemoria, EscribirMemoria, BuscarMemoria, CerrarMemoria,
+                           TamanoMemoria, MapearMemoria, DesmapearMemoria);
+  if (t == nullptr) return {};
   const uint32_t ancho = static_cast<uint32_t>(imagen.ancho), alto = static_cast<uint32_t>(imagen.alto);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, ancho);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, alto);
@@ -232,7 +289,11 @@ bool GuardarTiff(const std::string& fichero, const Imagen& imagen) {
     ok = TIFFWriteScanline(t, fila.data(), y, 0) == 1;
   }
   TIFFClose(t);
-  return ok;
+  return ok ? std::move(m.datos) : std::string{};
+}
+
+bool GuardarTiff(const std::string& fichero, const Imagen& imagen) {
+  return GuardarDatos(fichero, EscribirTiff(imagen));
 }
 
 }  // namespace imaging
@@ -277,21 +338,40 @@ void MbufLoad(const char* fichero, MIL_ID buf) {
   VolcarImagen(img, VistaDeObjeto(*o));
 }
 
-void MbufExport(const char* fichero, MIL_INT formato, MIL_ID buf) {
-  constexpr const char* kOp = "MbufExport";
-  const std::string nombre = fichero != nullptr ? fichero : "";
+namespace {
+
+// A buffer encoded in a file format; empty after a message naming the operation.
+std::string Codificar(const char* operacion, MIL_INT formato, MIL_ID buf) {
   imaging::Imagen img;
   {
     std::lock_guard<std::mutex> l(Cerrojo());
-    const Objeto* o = Buscar(buf, Tipo::Buffer, kOp);
-    if (o == nullptr) return;
+    const Objeto* o = Buscar(buf, Tipo::Buffer, operacion);
+    if (o == nullptr) return {};
     if (formato != M_FORMATO_BMP && formato != M_FORMATO_TIFF) {
-      Avisar(kOp, "unknown file format " + std::to_string(formato));
-      return;
+      Avisar(operacion, "unknown file format " + std::to_string(formato));
+      return {};
     }
     img = ImagenDeVista(VistaDeObjeto(*o));
   }
-  const bool ok =
-      formato == M_FORMATO_BMP ? imaging::GuardarBmp(nombre, img) : imaging::GuardarTiff(nombre, img);
-  if (!ok) Avisar(kOp, "cannot write " + nombre);
+  std::string datos = formato == M_FORMATO_BMP ? imaging::EscribirBmp(img) : imaging::EscribirTiff(img);
+  if (datos.empty()) Avisar(operacion, "cannot encode buffer " + std::to_string(buf));
+  return datos;
+}
+
+}  // namespace
+
+void MbufExport(const char* fichero, MIL_INT formato, MIL_ID buf) {
+  constexpr const char* kOp = "MbufExport";
+  const std::string nombre = fichero != nullptr ? fichero : "";
+  const std::string datos = Codificar(kOp, formato, buf);
+  if (!datos.empty() && !imaging::GuardarDatos(nombre, datos)) Avisar(kOp, "cannot write " + nombre);
+}
+
+imaging::Exportado imaging::ExportarNuevo(const std::string& fichero, MIL_INT formato, MIL_ID buf) {
+  constexpr const char* kOp = "ExportarNuevo";
+  const std::string datos = Codificar(kOp, formato, buf);
+  if (datos.empty()) return Exportado::Fallido;
+  const Exportado r = CrearNuevo(fichero, datos);
+  if (r == Exportado::Fallido) Avisar(kOp, "cannot write " + fichero);
+  return r;
 }

@@ -13,7 +13,9 @@
 
 namespace imaging::interno {
 
-enum class Tipo { Aplicacion, Sistema, Pantalla, Buffer, Grafico, Resultado };
+enum class Tipo { Aplicacion, Sistema, Pantalla, Buffer, Grafico, Resultado, Digitalizador };
+
+class Captura;  // a digitizer's frame source (captura.h)
 
 // The pixels of a top-level buffer: three planes of ancho × alto bytes, one after the other.
 struct Pixeles {
@@ -41,6 +43,13 @@ struct Objeto {
   // Display: what the host selected (shown when the host gave a window, pantalla.cpp).
   MIL_ID seleccionado = M_NULL;
   void* ventana = nullptr;
+  // System: made with the frame-grabber driver, so it takes digitizers.
+  bool captura = false;
+  // Digitizer: its frame source (shared so that a grab runs outside the registry's lock), and the
+  // channel and reference the caller set.
+  std::shared_ptr<Captura> fuente;
+  MIL_INT canal = 0, referencia = 0;
+  double nivel = 0.0;
 };
 
 // The registry's lock; every function below expects it held.

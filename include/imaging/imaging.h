@@ -44,7 +44,10 @@ constexpr MIL_INT M_MINIMO = 2;
 // ---- Application, system, display -------------------------------------------------------------
 IMAGING_API MIL_ID MappAlloc(MIL_INT modo, MIL_ID* app);  // modo: M_DEFAULT
 IMAGING_API void MappFree(MIL_ID app);
-// driver: the driver entry named by the caller ("milvga.dll" display-only, "milmet.dll" frame grabber)
+// driver: the driver entry named by the caller (M_SISTEMA_PANTALLA display-only, M_SISTEMA_CAPTURA frame
+// grabber); only a frame-grabber system takes digitizers.
+constexpr const char* M_SISTEMA_PANTALLA = "milvga.dll";
+constexpr const char* M_SISTEMA_CAPTURA = "milmet.dll";
 IMAGING_API MIL_ID MsysAlloc(const char* driver, MIL_INT numero, MIL_INT flags, MIL_ID* sys);
 IMAGING_API void MsysFree(MIL_ID sys);
 IMAGING_API MIL_ID MdispAlloc(MIL_ID sys, MIL_INT numero, const char* formato, MIL_INT modo, MIL_ID* disp);
@@ -52,6 +55,18 @@ IMAGING_API void MdispFree(MIL_ID disp);
 // Display of a buffer in a host window (built with the map view; kept as seams until then).
 IMAGING_API void MdispSelectWindow(MIL_ID disp, MIL_ID buf, void* ventana);
 IMAGING_API void MdispControl(MIL_ID disp, MIL_INT control, double valor);
+
+// ---- Digitizer ----------------------------------------------------------------------------------
+// Frames from the camera source chosen by imaging::ElegirCamara at allocation. Only on a frame-grabber
+// system (refused with a message on any other). The format text, channel and reference are kept
+// but change nothing: every source delivers frames of one fixed size, 3 bands of 8 bits.
+IMAGING_API MIL_ID MdigAlloc(MIL_ID sys, MIL_INT numero, const char* formato, MIL_INT modo, MIL_ID* dig);
+IMAGING_API void MdigFree(MIL_ID dig);
+IMAGING_API void MdigChannel(MIL_ID dig, MIL_INT canal);
+IMAGING_API void MdigReference(MIL_ID dig, MIL_INT referencia, double nivel);
+IMAGING_API MIL_INT MdigInquire(MIL_ID dig, MIL_INT que, MIL_INT* valor);  // M_SIZE_X, M_SIZE_Y
+// One frame into the buffer's common top-left region; a display showing the buffer shows the frame.
+IMAGING_API void MdigGrab(MIL_ID dig, MIL_ID buf);
 
 // ---- Buffers ------------------------------------------------------------------------------------
 // A colour buffer of `bandas` (3) × `ancho` × `alto` pixels of `bits` (8), zero-filled.
@@ -62,7 +77,7 @@ IMAGING_API MIL_ID MbufAllocColor(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL
 IMAGING_API MIL_ID MbufChild2d(MIL_ID padre, MIL_INT x, MIL_INT y, MIL_INT ancho, MIL_INT alto, MIL_ID* hijo);
 IMAGING_API void MbufFree(MIL_ID buf);  // a parent's children go with it
 IMAGING_API void MbufClear(MIL_ID buf, double color);
-IMAGING_API void MbufCopy(MIL_ID origen, MIL_ID destino);  // the common top-left region
+IMAGING_API void MbufCopy(MIL_ID origen, MIL_ID destino);                  // the common top-left region
 IMAGING_API MIL_INT MbufInquire(MIL_ID buf, MIL_INT que, MIL_INT* valor);  // M_SIZE_X, M_SIZE_Y, M_SIZE_BAND
 // Size of an image file without loading it (M_SIZE_X, M_SIZE_Y); 0 when it cannot be read.
 IMAGING_API MIL_INT MbufDiskInquire(const char* fichero, MIL_INT que, MIL_INT* valor);
@@ -81,8 +96,8 @@ IMAGING_API void MgraLine(MIL_ID ctx, MIL_ID buf, MIL_INT x1, MIL_INT y1, MIL_IN
 IMAGING_API void MgraRect(MIL_ID ctx, MIL_ID buf, MIL_INT x1, MIL_INT y1, MIL_INT x2, MIL_INT y2);
 IMAGING_API void MgraDot(MIL_ID ctx, MIL_ID buf, MIL_INT x, MIL_INT y);
 // Circle outline (angles 0 to 360 degrees; other angles draw that part of the outline).
-IMAGING_API void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT ry, double inicio,
-                         double fin);
+IMAGING_API void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT ry,
+                         double inicio, double fin);
 // Filled disc: the pixels with dx² + dy² <= R² (R = rx; 0 to 360 degrees).
 IMAGING_API void MgraArcFill(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT ry,
                              double inicio, double fin);
@@ -133,6 +148,23 @@ IMAGING_API bool GuardarBmp(const std::string& fichero, const Imagen& imagen);
 // PNG (for pictures meant for people) and TIFF (recordings) writers.
 IMAGING_API bool GuardarPng(const std::string& fichero, const Imagen& imagen);
 IMAGING_API bool GuardarTiff(const std::string& fichero, const Imagen& imagen);
+IMAGING_API std::string EscribirTiff(const Imagen& imagen);  // in memory; empty when it cannot
+
+// MbufExport's form for new files: it writes only where nothing at all exists under the name (no
+// file, directory or link, not even a dangling one). The file is created exclusively, so nothing
+// is followed or overwritten. Fallido comes with a message; Ocupado, the caller's to handle, without.
+enum class Exportado { Escrito, Ocupado, Fallido };
+IMAGING_API Exportado ExportarNuevo(const std::string& fichero, MIL_INT formato, MIL_ID buf);
+
+// Camera source of the digitizers allocated from now on. Automatica (the default): the first
+// Video4Linux2 device that captures (/dev/video0 to /dev/video63), else synthetic frames. Sintetica:
+// synthetic frames, always. Dispositivo: the device named, else synthetic frames after a message.
+// A camera delivers frames at the size it agrees to (YUYV or RGB24 devices); synthetic frames are
+// kAnchoSintetico × kAltoSintetico, moving colour bars with the frame number, so that every grab differs.
+enum class Camara { Automatica, Sintetica, Dispositivo };
+IMAGING_API void ElegirCamara(Camara camara, const std::string& dispositivo = {});
+constexpr int32_t kAnchoSintetico = 768;
+constexpr int32_t kAltoSintetico = 576;
 
 // Whether a colour buffer of this size can be allocated (the size rule of MbufAllocColor); the
 // bitmap reader refuses every picture that would not fit one.

@@ -9,6 +9,7 @@
 
 #include "ayuda.h"
 #include "mapas_ascii.h"
+#include "tiff.h"
 #include <imaging/imaging.h>
 
 namespace {
@@ -240,30 +241,6 @@ TEST(Bmp, UnreadableFilesAreReportedAndLeaveEverythingAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(fixture::Carpeta() / "x.jpg"));
 }
 
-// Reads an RGB TIFF back through libtiff.
-imaging::Imagen LeerTiff(const std::string& ruta, uint16_t* compresion) {
-  imaging::Imagen img;
-  TIFF* t = TIFFOpen(ruta.c_str(), "r");
-  if (t == nullptr) return img;
-  uint32_t ancho = 0, alto = 0;
-  uint16_t muestras = 0, bits = 0, planar = 0;
-  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &ancho);
-  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &alto);
-  TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &muestras);
-  TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetField(t, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetField(t, TIFFTAG_COMPRESSION, compresion);
-  if (muestras == 3 && bits == 8 && planar == PLANARCONFIG_CONTIG) {
-    img.ancho = static_cast<int32_t>(ancho);
-    img.alto = static_cast<int32_t>(alto);
-    img.rgb.resize(static_cast<size_t>(ancho) * alto * 3);
-    for (uint32_t y = 0; y < alto; ++y)
-      TIFFReadScanline(t, img.rgb.data() + static_cast<size_t>(y) * ancho * 3, y, 0);
-  }
-  TIFFClose(t);
-  return img;
-}
-
 TEST(Tiff, ExportOfABufferAndOfAChildReadsBack) {
   const imaging::Imagen img = Asimetrica();
   Buf b(7, 5);
@@ -271,14 +248,14 @@ TEST(Tiff, ExportOfABufferAndOfAChildReadsBack) {
   const std::string ruta = (fixture::Carpeta() / "mio00.tif").string();
   MbufExport(ruta.c_str(), M_FORMATO_TIFF, b);
   uint16_t compresion = 0;
-  const imaging::Imagen leida = LeerTiff(ruta, &compresion);
+  const imaging::Imagen leida = fixture::LeerTiff(ruta, &compresion);
   EXPECT_TRUE(Iguales(leida, img));
   EXPECT_TRUE(compresion == COMPRESSION_NONE || compresion == COMPRESSION_LZW) << compresion;
 
   MIL_ID hijo = M_NULL;
   MbufChild2d(b, 2, 1, 3, 4, &hijo);
   MbufExport(ruta.c_str(), M_FORMATO_TIFF, hijo);
-  const imaging::Imagen region = LeerTiff(ruta, &compresion);
+  const imaging::Imagen region = fixture::LeerTiff(ruta, &compresion);
   ASSERT_EQ(region.ancho, 3);
   ASSERT_EQ(region.alto, 4);
   for (int y = 0; y < 4; ++y)
