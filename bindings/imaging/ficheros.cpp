@@ -4,12 +4,12 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "fichero.h"
 #include "fichero_nuevo.h"
 #include "registro.h"
 #include <imaging/imaging.h>
@@ -56,16 +56,23 @@ struct Cabecera {
   size_t inicioPixeles = 0;
 };
 
-// Checks everything but the pixel values: a true answer means the pixel data is all there. With
-// `soloCabeceras`, `d` holds the file's first bytes and only the headers are checked (the size
-// neither against the limits nor against the data).
-bool AnalizarCabecera(const std::string& d, Cabecera* c, std::string* error, bool soloCabeceras = false) {
-  if (d.size() < kCabeceraFichero) return Fallo(error, "truncated file header");
+// The header fields read here all lie in the first kCabeceraLeida bytes.
+constexpr size_t kCabeceraLeida = kCabeceraFichero + kCabeceraInfo;
+
+// Checks everything but the pixel values of a file of `total` bytes whose first bytes are `d` (at
+// least kCabeceraLeida of them, or the whole file): a true answer means the file holds the pixels.
+// With `soloCabeceras` only the headers are checked (the size neither against the limits nor
+// against the data).
+bool AnalizarCabecera(const std::string& d, uint64_t total, Cabecera* c, std::string* error,
+                      bool soloCabeceras = false) {
+  if (total < kCabeceraFichero || d.size() < kCabeceraFichero) return Fallo(error, "truncated file header");
   if (d[0] != 'B' || d[1] != 'M') return Fallo(error, "not a bitmap (no BM signature)");
-  if (d.size() < kCabeceraFichero + 4) return Fallo(error, "truncated info header");
+  if (total < kCabeceraFichero + 4 || d.size() < kCabeceraFichero + 4)
+    return Fallo(error, "truncated info header");
   const uint32_t tamInfo = Leer32(d, 14);
   if (tamInfo < kCabeceraInfo) return Fallo(error, "unsupported info header size " + std::to_string(tamInfo));
-  if (tamInfo > d.size() - kCabeceraFichero) return Fallo(error, "truncated info header");
+  if (tamInfo > total - kCabeceraFichero || d.size() < kCabeceraLeida)
+    return Fallo(error, "truncated info header");
   const uint32_t desplazamiento = Leer32(d, 10);
   if (desplazamiento < kCabeceraFichero + tamInfo)
     return Fallo(error, "pixel data offset " + std::to_string(desplazamiento) + " lies inside the headers");
@@ -85,7 +92,7 @@ bool AnalizarCabecera(const std::string& d, Cabecera* c, std::string* error, boo
       return Fallo(error,
                    "size " + std::to_string(ancho) + " x " + std::to_string(altoAbs) + " is too large");
     const size_t necesario = BytesFila(ancho) * static_cast<size_t>(altoAbs);
-    if (desplazamiento > d.size() || d.size() - desplazamiento < necesario)
+    if (desplazamiento > total || total - desplazamiento < necesario)
       return Fallo(error, "truncated pixel data");
   }
   c->ancho = ancho;
@@ -95,14 +102,22 @@ bool AnalizarCabecera(const std::string& d, Cabecera* c, std::string* error, boo
   return true;
 }
 
-bool LeerFichero(const std::string& fichero, std::string* datos, std::string* error) {
-  std::ifstream f(fichero, std::ios::binary);
-  if (!f) return Fallo(error, "cannot open " + fichero);
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) return Fallo(error, "cannot read " + fichero);
-  *datos = std::move(s).str();
+// A decoded picture into the common top-left region of a buffer.
+bool Volcar(const Imagen& imagen, MIL_ID buf, const char* operacion) {
+  interno::Escritura l;
+  const interno::Objeto* o = interno::Buscar(buf, interno::Tipo::Buffer, operacion);
+  if (o == nullptr) return false;
+  interno::Escrito(*o);
+  interno::VolcarImagen(imagen, interno::VistaDeObjeto(*o));
   return true;
+}
+
+// Opens a bitmap file and reads its headers, and nothing more.
+bool AbrirBmp(const std::string& fichero, interno::Fichero* f, std::string* datos, Cabecera* c,
+              std::string* error, bool soloCabeceras = false) {
+  if (!f->Abrir(fichero, error)) return false;
+  if (!f->Leer(kCabeceraLeida, datos)) return Fallo(error, "cannot read " + fichero);
+  return AnalizarCabecera(*datos, f->Tamano(), c, error, soloCabeceras);
 }
 
 bool ImagenValida(const Imagen& img) {
@@ -114,7 +129,7 @@ bool ImagenValida(const Imagen& img) {
 
 bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
   Cabecera c;
-  if (!AnalizarCabecera(datos, &c, error)) return false;
+  if (!AnalizarCabecera(datos, datos.size(), &c, error)) return false;
   const size_t fila = BytesFila(c.ancho), ancho = static_cast<size_t>(c.ancho),
                alto = static_cast<size_t>(c.alto);
   Imagen img;
@@ -170,24 +185,33 @@ std::string EscribirBmp(const Imagen& imagen) {
 }
 
 bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error) {
+  interno::Fichero f;
   std::string datos;
-  if (!LeerFichero(fichero, &datos, error)) return false;
+  Cabecera c;
+  if (!AbrirBmp(fichero, &f, &datos, &c, error)) return false;
+  // Up to the end of the pixels; whatever follows them is never read.
+  const size_t fin = c.inicioPixeles + BytesFila(c.ancho) * static_cast<size_t>(c.alto);
+  if (!f.Leer(fin - datos.size(), &datos)) return Fallo(error, "cannot read " + fichero);
   return LeerBmp(datos, imagen, error);
 }
 
 bool TamanoBmp(const std::string& fichero, int32_t* ancho, int32_t* alto, std::string* error) {
-  // Far more than the largest info header.
-  constexpr std::streamsize kBytesCabeceras = 4096;
-  std::ifstream f(fichero, std::ios::binary);
-  if (!f) return Fallo(error, "cannot open " + fichero);
-  std::string datos(static_cast<size_t>(kBytesCabeceras), '\0');
-  f.read(datos.data(), kBytesCabeceras);
-  if (f.bad()) return Fallo(error, "cannot read " + fichero);
-  datos.resize(static_cast<size_t>(f.gcount()));
+  interno::Fichero f;
+  std::string datos;
   Cabecera c;
-  if (!AnalizarCabecera(datos, &c, error, true)) return false;
+  if (!AbrirBmp(fichero, &f, &datos, &c, error, true)) return false;
   if (ancho != nullptr) *ancho = c.ancho;
   if (alto != nullptr) *alto = c.alto;
+  return true;
+}
+
+bool LeerFicheroRegular(const std::string& fichero, std::string* datos, std::string* error) {
+  interno::Fichero f;
+  std::string leidos;
+  if (!f.Abrir(fichero, error)) return false;
+  if (!f.Leer(static_cast<size_t>(std::min<uint64_t>(f.Tamano(), SIZE_MAX)), &leidos))
+    return Fallo(error, "cannot read " + fichero);
+  *datos = std::move(leidos);
   return true;
 }
 
@@ -307,9 +331,10 @@ MIL_INT MbufDiskInquire(const char* fichero, MIL_INT que, MIL_INT* valor) {
     return 0;
   }
   const std::string nombre = fichero != nullptr ? fichero : "";
+  Fichero f;
   std::string datos, error;
   imaging::Cabecera c;
-  if (!imaging::LeerFichero(nombre, &datos, &error) || !imaging::AnalizarCabecera(datos, &c, &error)) {
+  if (!imaging::AbrirBmp(nombre, &f, &datos, &c, &error)) {
     Avisar(kOp, nombre + ": " + error);
     return 0;
   }
@@ -331,12 +356,22 @@ void MbufLoad(const char* fichero, MIL_ID buf) {
     Avisar(kOp, nombre + ": " + error);
     return;
   }
-  Escritura l;
-  const Objeto* o = Buscar(buf, Tipo::Buffer, kOp);  // freed meanwhile by another thread?
-  if (o == nullptr) return;
-  Escrito(*o);
-  VolcarImagen(img, VistaDeObjeto(*o));
+  imaging::Volcar(img, buf, kOp);  // fails only when freed meanwhile by another thread
 }
+
+namespace imaging {
+
+bool CargarImagen(const Imagen& imagen, MIL_ID buf) {
+  constexpr const char* kOp = "CargarImagen";
+  if (imagen.ancho < 0 || imagen.alto < 0 ||
+      imagen.rgb.size() != static_cast<size_t>(imagen.ancho) * static_cast<size_t>(imagen.alto) * 3) {
+    Avisar(kOp, "the picture's pixels do not match its size");
+    return false;
+  }
+  return Volcar(imagen, buf, kOp);
+}
+
+}  // namespace imaging
 
 namespace {
 

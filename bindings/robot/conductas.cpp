@@ -233,22 +233,6 @@ void RetirarTerminados(Simulador& s) {
   });
 }
 
-int32_t ParametrosDeArchivo(TipoConducta tipo) {
-  switch (tipo) {
-    case TipoConducta::kVelocidadConstante:
-      return 1;
-    case TipoConducta::kApartarse:
-      return 2;
-    case TipoConducta::kEvitarChoque:
-      return 4;
-    case TipoConducta::kParar:
-      return 0;
-    case TipoConducta::kIrAPunto:
-      return 6;
-  }
-  return 0;
-}
-
 int32_t IniciarProceso(Simulador& s, TipoConducta tipo, const std::string& nombre, int32_t prioridad,
                        int32_t peso, int32_t interrumpido, const double* param, const Punto* meta,
                        int32_t puntoPropio) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "lectura_conductas.h"
 #include <robot/robot.h>
 
 namespace robot {
@@ -99,8 +100,6 @@ double Holgura(const Mundo& mundo, double rx, double ry, double hasta);
 double Alcance(const Mundo& mundo, double rx, double ry, double grados, double maximo);
 
 // ---- Behaviours and processes ---------------------------------------------------------------------
-enum class TipoConducta { kVelocidadConstante, kApartarse, kEvitarChoque, kParar, kIrAPunto };
-
 struct Proceso {
   int32_t id = 0;
   std::string nombre;
@@ -131,8 +130,6 @@ Mando EvaluarConductas(const Simulador& s);
 // After the motion of a cycle: arrivals, time limits and blocked robots end attend processes.
 void ActualizarProcesos(Simulador& s, bool bloqueado);
 void FallarIrAPunto(Simulador& s);  // every live attend-at-position process -> failed
-// Behaviour parameters as the behaviour file gives them (attend: x, y, then its four ints).
-int32_t ParametrosDeArchivo(TipoConducta tipo);
 // Returns the new process id, or 0 once ids run out. `puntoPropio` names a point it owns.
 int32_t IniciarProceso(Simulador& s, TipoConducta tipo, const std::string& nombre, int32_t prioridad,
                        int32_t peso, int32_t interrumpido, const double* param, const Punto* meta,
@@ -163,21 +160,26 @@ void PublicarAnillos(Simulador& s);
 // ---- The simulator ----------------------------------------------------------------------------------
 // A lock that serves callers in the order they asked for it. The cycle thread, which asks again as
 // soon as it lets go, so queues behind every call already waiting instead of retaking it at once.
+// Waiters sleep on a condition variable (no spinning), each woken in turn by its ticket.
 class CerrojoJusto {
  public:
   void lock() {
-    const uint32_t turno = pedidos_.fetch_add(1, std::memory_order_relaxed);
-    for (uint32_t atendido = atendidos_.load(std::memory_order_acquire); atendido != turno;
-         atendido = atendidos_.load(std::memory_order_acquire))
-      atendidos_.wait(atendido, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> l(m_);
+    const uint64_t turno = pedidos_++;
+    turno_.wait(l, [&] { return atendidos_ == turno; });
   }
   void unlock() {
-    atendidos_.fetch_add(1, std::memory_order_release);
-    atendidos_.notify_all();
+    {
+      std::lock_guard<std::mutex> l(m_);
+      ++atendidos_;
+    }
+    turno_.notify_all();
   }
 
  private:
-  std::atomic<uint32_t> pedidos_{0}, atendidos_{0};  // tickets handed out, tickets served
+  std::mutex m_;
+  std::condition_variable turno_;
+  uint64_t pedidos_ = 0, atendidos_ = 0;  // tickets handed out, tickets served
 };
 using Guardia = std::lock_guard<CerrojoJusto>;
 using Llave = std::unique_lock<CerrojoJusto>;

@@ -179,4 +179,16 @@ IMAGING_API bool EsSistema(MIL_ID sys);
 // Count of live objects (buffers, results, contexts, ...); for leak tests.
 IMAGING_API int32_t ObjetosVivos();
 
+// ---- Extensions ------------------------------------------------------------------------------------
+// Files are read only when they are regular files (a pipe, a device or a folder is refused with a
+// reason), and a bitmap file no further than its headers say it holds; MbufDiskInquire reads the
+// headers alone.
+//
+// MbufLoad for a picture already decoded, so one file read can fill several buffers: into the
+// common top-left region. False (and a message) when the id names no buffer or the picture's pixels
+// do not match its size.
+IMAGING_API bool CargarImagen(const Imagen& imagen, MIL_ID buf);
+// The whole of a regular file, as it was when opened; false with the reason otherwise.
+IMAGING_API bool LeerFicheroRegular(const std::string& fichero, std::string* datos, std::string* error);
+
 }  // namespace imaging

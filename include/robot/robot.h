@@ -13,8 +13,8 @@
 // on the thread that calls simAvanzarCiclos or sfPause, so a test decides exactly when time moves.
 //
 // The real ceiling of the time scale is what the machine can run: with a world of 400 x 300 pixels
-// and sonar a cycle costs about 12 us on a current x86 core, so simulated time runs at most about
-// 8000 times real time whatever larger scale is asked (about 190,000 times in empty space).
+// and sonar a cycle costs about 10 to 15 us on a current x86 core, so simulated time runs at most
+// about 10,000 times real time whatever larger scale is asked (about 150,000 times in empty space).
 //
 // Threads. Every call may come from any thread, and calls are served in the order they ask: the
 // cycle thread runs at most kLoteCiclos cycles before every call waiting meanwhile has its turn.
@@ -122,7 +122,7 @@ ROBOT_API void sfRemoveTask(const char* nombre);     // -> 4
 ROBOT_API void sfInterruptTask(const char* nombre);  // 1 -> 2
 ROBOT_API void sfResumeTask(const char* nombre);     // 2 -> 1
 // Starts the tasks of a behaviour file (README). Returns how many it started; -1 (nothing started,
-// a message says why) for a file that is missing or malformed.
+// a message says why) for a file that is missing, no regular file, or malformed.
 ROBOT_API int sfLoadEvalFile(const char* fichero);
 // 1 running, 2 interrupted, 3 arrived, 4 removed, 5 failed; an unknown id reports 5. An ended
 // process's state stays readable while fewer than kProcesosRecordados processes have been started
@@ -144,7 +144,8 @@ ROBOT_API void sfSetSideBuffer(int n);
 // ---- The simulator's own calls --------------------------------------------------------------------------
 // World: a 24-bit bitmap (all-zero pixels are obstacles) at `mm_por_pixel`, its bottom-left corner
 // at the world origin. A null or empty name removes the world (empty space). 1 on success; 0 with a
-// message, keeping the previous world, when the file cannot be read or the scale is not positive.
+// message, keeping the previous world, when the file cannot be read or is no regular file, or the
+// scale is not positive.
 ROBOT_API int simFijarMundo(const char* fichero_bmp, double mm_por_pixel);
 ROBOT_API void simFijarEscalaTiempo(double escala);  // simulated / real time, >= 0.001 (default 1)
 ROBOT_API void simModoPasos(int activo);             // 1: stepping mode, 0: paced by the clock

@@ -2,11 +2,13 @@
 //   '#' black (obstacle)   '.' white   'r' (200, 0, 0)   '1' (1, 1, 1)   'b' blue (0, 0, 255)
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +86,13 @@ inline std::string Escribir(const imaging::Imagen& img, const std::string& nombr
 
 inline std::string EscribirAscii(const std::vector<std::string>& filas, const std::string& nombre) {
   return Escribir(ImagenDeAscii(filas), nombre);
+}
+
+// A named pipe in the test folder: opening it for reading blocks until a writer comes.
+inline std::string Fifo(const std::string& nombre) {
+  const std::string ruta = (Carpeta() / nombre).string();
+  if (::mkfifo(ruta.c_str(), 0600) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + ruta);
+  return ruta;
 }
 
 inline std::string EscribirBytes(const std::string& bytes, const std::string& nombre) {

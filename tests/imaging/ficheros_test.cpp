@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -182,6 +183,93 @@ TEST(Bmp, RandomHeaderDamageIsReadSafely) {
     }
   }
   EXPECT_GT(aceptados, 0);  // damage to fields the reader ignores leaves a readable file
+}
+
+// Bytes this process has read from files so far, as the kernel counts them.
+uint64_t BytesLeidos() {
+  std::ifstream io("/proc/self/io");
+  std::string clave;
+  uint64_t valor = 0;
+  while (io >> clave >> valor)
+    if (clave == "rchar:") return valor;
+  ADD_FAILURE() << "no read count in /proc/self/io";
+  return 0;
+}
+
+TEST(Bmp, OnlyRegularFilesAreRead) {
+  const std::string nombres[] = {fixture::Fifo("tuberia.bmp"), "/dev/zero", fixture::Carpeta().string()};
+  for (const std::string& nombre : nombres) {
+    SCOPED_TRACE(nombre);
+    imaging::Imagen img;
+    std::string error;
+    EXPECT_FALSE(imaging::CargarBmp(nombre, &img, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    MIL_INT ancho = 0;
+    EXPECT_NE(Errores([&] {
+                EXPECT_EQ(MbufDiskInquire(nombre.c_str(), M_SIZE_X, &ancho), 0);
+              }).find("not a regular file"),
+              std::string::npos);
+    Buf b(2, 2);
+    MbufClear(b, 77);
+    EXPECT_NE(Errores([&] { MbufLoad(nombre.c_str(), b); }).find("not a regular file"), std::string::npos);
+    EXPECT_EQ(Pixel(b, 1, 1), (prueba::Rgb{77, 77, 77}));
+  }
+}
+
+// A picture followed by far more bytes than it holds: the size inquiries read its header, the loads
+// its header and pixels, and nothing past them.
+TEST(Bmp, ReadsStopWhereTheHeaderSaysThePictureEnds) {
+  const imaging::Imagen img = fixture::ImagenLlena(400, 300, 10, 20, 30);
+  const std::string bmp = imaging::EscribirBmp(img);
+  const std::string ruta = fixture::EscribirBytes(bmp + std::string(size_t{4} << 20, 'x'), "cola.bmp");
+  constexpr uint64_t kHolgura = 64 * 1024;
+  uint64_t antes = BytesLeidos();
+  MIL_INT ancho = 0, alto = 0;
+  EXPECT_EQ(MbufDiskInquire(ruta.c_str(), M_SIZE_X, &ancho), 400);
+  EXPECT_EQ(MbufDiskInquire(ruta.c_str(), M_SIZE_Y, &alto), 300);
+  EXPECT_LT(BytesLeidos() - antes, kHolgura);
+
+  antes = BytesLeidos();
+  imaging::Imagen leida;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp(ruta, &leida, &error)) << error;
+  EXPECT_TRUE(Iguales(leida, img));
+  Buf b(400, 300);
+  MbufLoad(ruta.c_str(), b);
+  EXPECT_EQ(Pixel(b, 399, 299), (prueba::Rgb{10, 20, 30}));
+  EXPECT_LT(BytesLeidos() - antes, 2 * bmp.size() + kHolgura);
+
+  // A header whose pixels the file does not hold still answers no size, as a load refuses it.
+  const std::string corto = fixture::EscribirBytes(bmp.substr(0, bmp.size() - 1), "corto.bmp");
+  EXPECT_NE(Errores([&] {
+              EXPECT_EQ(MbufDiskInquire(corto.c_str(), M_SIZE_X, &ancho), 0);
+            }).find("truncated pixel data"),
+            std::string::npos);
+}
+
+// One decoded picture into several buffers, as MbufLoad would put it into each.
+TEST(Bmp, ADecodedPictureLoadsIntoSeveralBuffers) {
+  const imaging::Imagen img = Asimetrica();
+  const std::string ruta = fixture::Escribir(img, "una-vez.bmp");
+  Buf desdeFichero(7, 5), entero(7, 5), padre(10, 10);
+  MbufLoad(ruta.c_str(), desdeFichero);
+  MIL_ID hijo = M_NULL;
+  MbufChild2d(padre, 5, 6, 5, 4, &hijo);
+  const uint64_t antes = imaging::Generacion(padre);
+  EXPECT_TRUE(imaging::CargarImagen(img, entero));
+  EXPECT_TRUE(imaging::CargarImagen(img, hijo));
+  EXPECT_EQ(prueba::Volcado(entero), prueba::Volcado(desdeFichero));
+  EXPECT_EQ(Pixel(padre, 9, 9), Pixel(desdeFichero, 4, 3));
+  EXPECT_NE(imaging::Generacion(padre), antes);
+
+  imaging::Imagen rota = img;
+  rota.rgb.pop_back();
+  const MIL_ID libre = Buf(2, 2).id;
+  for (const auto& caso : {std::pair{rota, entero.id}, std::pair{img, libre}})
+    EXPECT_NE(
+        Errores([&] { EXPECT_FALSE(imaging::CargarImagen(caso.first, caso.second)); }).find("CargarImagen"),
+        std::string::npos);
+  EXPECT_EQ(prueba::Volcado(entero), prueba::Volcado(desdeFichero));
 }
 
 TEST(Bmp, DiskInquireLoadAndExportThroughBuffers) {

@@ -82,15 +82,15 @@ TEST_F(Carga, ACallerWaitsForOneBatchOfCyclesAtMost) {
   simModoPasos(0);
   uint32_t peor = 0;
   int medidas = 0;
-  // At least 2 s of asking, and on until enough calls ran undisturbed by the scheduler (a loaded
-  // machine takes the thread away often), within a generous limit.
+  // Two seconds of calls, and on a machine so loaded that few calls ran undisturbed, on until 200
+  // did (a minute at most).
   const auto inicio = std::chrono::steady_clock::now();
-  const auto bastante = [&] {
+  const auto seguir = [&] {
     const auto t = std::chrono::steady_clock::now() - inicio;
-    return t >= std::chrono::seconds(30) || (t >= std::chrono::seconds(2) && medidas > 100);
+    return t < std::chrono::seconds(2) || (medidas < 200 && t < std::chrono::minutes(1));
   };
   std::thread lector([&] {
-    for (int i = 0; !bastante(); ++i) {
+    for (int i = 0; seguir(); ++i) {
       const long expulsiones = Expulsiones();
       const uint32_t antes = Leer(sfRobot.ciclo);
       switch (i % 3) {
@@ -113,7 +113,7 @@ TEST_F(Carga, ACallerWaitsForOneBatchOfCyclesAtMost) {
   lector.join();
   simModoPasos(1);
   EXPECT_LE(peor, 2u * robot::kLoteCiclos);
-  EXPECT_GT(medidas, 100);
+  EXPECT_GE(medidas, 200);
   EXPECT_GT(Leer(sfRobot.ciclo), 100u);  // the cycles ran meanwhile
 }
 

@@ -272,6 +272,26 @@ TEST_F(Procesos, MalformedBehaviourFileStartsNothingAndSaysWhy) {
   EXPECT_EQ(sfLoadEvalFile(nullptr), -1);
 }
 
+// A pipe, a device or a folder would block or never end: refused before anything is read.
+TEST_F(Procesos, OnlyRegularFilesServeAsBehavioursOrWorlds) {
+  const std::string nombres[] = {fixture::Fifo("tuberia.txt"), "/dev/zero", fixture::Carpeta().string()};
+  for (const std::string& nombre : nombres) {
+    SCOPED_TRACE(nombre);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sfLoadEvalFile(nombre.c_str()), -1);
+    EXPECT_EQ(simFijarMundo(nombre.c_str(), kEscala), 0);
+    const std::string avisos = testing::internal::GetCapturedStderr();
+    EXPECT_NE(avisos.find("behaviour file \"" + nombre + "\" cannot be opened (" + nombre +
+                          " is not a regular file)"),
+              std::string::npos)
+        << avisos;
+    EXPECT_NE(
+        avisos.find("the world \"" + nombre + "\" cannot be read: " + nombre + " is not a regular file"),
+        std::string::npos)
+        << avisos;
+  }
+}
+
 TEST_F(Procesos, CheckedPointsFollowTheRobot) {
   PuntoGlobal* vigilado = sfCreateGlobalPoint(1000.0f, 0.0f, 0.0f);
   PuntoGlobal* fijo = sfCreateGlobalPoint(1000.0f, 0.0f, 0.0f);

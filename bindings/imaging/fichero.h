@@ -1,0 +1,30 @@
+// Reading files (platform seam). Only regular files open: a pipe would block the reader until
+// someone writes, a device such as /dev/zero never ends, a folder holds no bytes. Reads never go
+// past the size the file had when it was opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace imaging::interno {
+
+class Fichero {
+ public:
+  Fichero() = default;
+  ~Fichero();
+  Fichero(const Fichero&) = delete;
+  Fichero& operator=(const Fichero&) = delete;
+
+  // False with the reason: missing, unreadable, or not a regular file.
+  bool Abrir(const std::string& nombre, std::string* error);
+  uint64_t Tamano() const { return tamano_; }
+  // Appends the next `n` bytes (fewer at the end of the file); false on a read error.
+  bool Leer(size_t n, std::string* datos);
+
+ private:
+  int descriptor_ = -1;
+  uint64_t tamano_ = 0, leidos_ = 0;
+};
+
+}  // namespace imaging::interno

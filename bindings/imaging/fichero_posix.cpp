@@ -1,0 +1,55 @@
+// The file seam on POSIX: opened without blocking so that a pipe is seen for what it is before
+// anything waits on it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "fichero.h"
+
+namespace imaging::interno {
+
+Fichero::~Fichero() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool Fichero::Abrir(const std::string& nombre, std::string* error) {
+  const int d = ::open(nombre.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (d < 0) {
+    *error = "cannot open " + nombre;
+    return false;
+  }
+  struct stat estado {};
+  if (::fstat(d, &estado) != 0 || !S_ISREG(estado.st_mode) || estado.st_size < 0) {
+    ::close(d);
+    *error = nombre + " is not a regular file";
+    return false;
+  }
+  descriptor_ = d;
+  tamano_ = static_cast<uint64_t>(estado.st_size);
+  return true;
+}
+
+bool Fichero::Leer(size_t n, std::string* datos) {
+  n = static_cast<size_t>(std::min<uint64_t>(n, tamano_ - leidos_));
+  const size_t inicio = datos->size();
+  datos->resize(inicio + n);
+  size_t hechos = 0;
+  while (hechos < n) {
+    const ssize_t r = ::read(descriptor_, datos->data() + inicio + hechos, n - hechos);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      datos->resize(inicio + hechos);
+      return false;
+    }
+    if (r == 0) break;  // shorter than when it was opened
+    hechos += static_cast<size_t>(r);
+  }
+  leidos_ += hechos;
+  datos->resize(inicio + hechos);
+  return true;
+}
+
+}  // namespace imaging::interno
