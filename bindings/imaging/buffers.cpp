@@ -292,8 +292,18 @@ void MbufCopy(MIL_ID origen, MIL_ID destino) {
   if (o == nullptr || d == nullptr) return;
   Escrito(*d);
   const Vista vo = VistaDeObjeto(*o), vd = VistaDeObjeto(*d);
-  const Imagen img = ImagenDeVista(vo);  // through a copy: the two may be regions of one parent
-  VolcarImagen(img, vd);
+  if (Solapan(*o, *d)) {
+    const Imagen img = ImagenDeVista(vo);  // through a copy: the two are regions of one parent
+    VolcarImagen(img, vd);
+    return;
+  }
+  // Separate pixels: row by row, plane by plane (a map view redraws by two such copies).
+  const size_t ancho = static_cast<size_t>(std::min(vo.ancho, vd.ancho));
+  const int32_t alto = std::min(vo.alto, vd.alto);
+  for (int b = 0; b < 3; ++b)
+    for (int32_t y = 0; y < alto; ++y)
+      std::memcpy(vd.banda[b] + static_cast<size_t>(y) * static_cast<size_t>(vd.paso),
+                  vo.banda[b] + static_cast<size_t>(y) * static_cast<size_t>(vo.paso), ancho);
 }
 
 MIL_INT MbufInquire(MIL_ID buf, MIL_INT que, MIL_INT* valor) {
