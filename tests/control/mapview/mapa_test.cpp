@@ -135,6 +135,14 @@ TEST(MarcoMapa, WithNoMapOpenTheExportsDoNothing) {
     SalvarMapaMIL(fichero.c_str());
     SplineTracer(0, 0, 5, 5);
     CerrarMapaMIL(12345);
+    PosicionarRobotVirtual(5, 5, 0, 0, 0);
+    ActualizarVista(5, 5, 0, 0, 1);
+    PintarPuntoTrayectoria(5, 5);
+    RecalcularMapaMIL(2, 0, 0, 0, 0, 0, 1);
+    UsarZonaAltaResolucion();
+    AjustarZonaAltaResolucion(0, 0, 5, 5);
+    NoUsarZonaAltaResolucion();
+    ObtenerLecturaSonares();
     TransfMundoDispositivo(5, 5, &col, &fila);  // the last map's frame still answers
   });
   EXPECT_EQ(salida, "");
