@@ -37,7 +37,8 @@ bool Aceptable(int32_t color) {
 template <class F>
 std::vector<int64_t> SorteosPorIndice(F coordenada, int32_t n) {
   constexpr int64_t kPasos = int64_t{1} << 24;
-  auto indice = [&](int64_t m) { return std::nearbyint(coordenada(static_cast<double>(m) * 0x1p-24)); };
+  // The pixel under the coordinate, as the canvas reads it.
+  auto indice = [&](int64_t m) { return std::floor(coordenada(static_cast<double>(m) * 0x1p-24)); };
   std::vector<int64_t> cuenta(static_cast<size_t>(std::max(n, 0)), 0);
   const double primero = indice(0), ultimo = indice(kPasos - 1);
   if (std::isnan(primero) || std::isnan(ultimo)) return cuenta;  // non-finite region

@@ -87,7 +87,7 @@ void EscanearBordes(const Velmor& obj, Lienzo& mapa, Matriu& Vg, int32_t& Vgcont
   // Past the picture's far edge every point reads as free (-1 is not black): the first such point
   // of a line leaves the flag false and the rest of the line, and every later line of the pass,
   // change nothing. Stopping there keeps a scan far beyond the picture from running on.
-  auto pasado = [](double v, int32_t n) { return std::nearbyint(v) >= n; };
+  auto pasado = [](double v, int32_t n) { return std::floor(v) >= n; };
 
   Barrido barrido(mapa, Vg, Vgcont);
   int32_t hastaCeder = kPuntosPorCesion;

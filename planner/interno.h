@@ -28,8 +28,10 @@ constexpr int32_t kNegro = 0;
 
 // ---- Canvas ------------------------------------------------------------------------------------
 // The picture `mapa`: the map image as a raster of packed colours with a user coordinate system.
-// One user unit is one image pixel; user (x, y) names pixel (nearest(x), nearest(y)), halves to
-// even. Lines follow imaging::Linea.
+// One user unit is one image pixel. A pixel is read and painted at the pixel under the point, the
+// one whose square [c, c + 1) x [r, r + 1) holds (x, y), as the simulated world and the control
+// library's device coordinates map pixels; lines, circles and arcs round their ends and centres to
+// the nearest pixel, halves to even. Lines follow imaging::Linea.
 class Lienzo {
  public:
   // Loads a 24-bit bitmap as the picture; the canvas takes its size. Fault 53 when the file does
@@ -42,7 +44,7 @@ class Lienzo {
   int32_t Ancho() const { return ancho_; }
   int32_t Alto() const { return alto_; }
 
-  // Packed colour under user (x, y); -1 outside the picture.
+  // Packed colour of the pixel under user (x, y), (floor(x), floor(y)); -1 outside the picture.
   int32_t LeerPunto(double x, double y) const;
   void PintarPunto(double x, double y, int32_t color);
   void Linea(double x1, double y1, double x2, double y2, int32_t color);

@@ -12,8 +12,17 @@ namespace trazea {
 
 namespace {
 
-// User coordinate to pixel index, halves to even; false for NaN or beyond 32 bits, which no
-// pixel of a picture can be.
+// The pixel under a user coordinate: the one whose unit square [p, p + 1) holds it; false for NaN
+// or beyond 32 bits, which no pixel of a picture can be.
+bool PixelBajo(double v, int64_t& p) {
+  const double f = std::floor(v);
+  if (!(f >= -2147483648.0 && f <= 2147483647.0)) return false;
+  p = static_cast<int64_t>(f);
+  return true;
+}
+
+// User coordinate to the nearest pixel index, halves to even (the ends and centres of figures);
+// false as above.
 bool Pixel(double v, int64_t& p) {
   const double r = std::nearbyint(v);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
@@ -74,13 +83,13 @@ void Lienzo::CargarImagen(const std::string& fichero) {
 
 int32_t Lienzo::LeerPunto(double x, double y) const {
   int64_t px, py;
-  if (!Pixel(x, px) || !Pixel(y, py) || px < 0 || py < 0 || px >= ancho_ || py >= alto_) return -1;
+  if (!PixelBajo(x, px) || !PixelBajo(y, py) || px < 0 || py < 0 || px >= ancho_ || py >= alto_) return -1;
   return pixeles_[static_cast<size_t>(py) * static_cast<size_t>(ancho_) + static_cast<size_t>(px)];
 }
 
 void Lienzo::PintarPunto(double x, double y, int32_t color) {
   int64_t px, py;
-  if (!Pixel(x, px) || !Pixel(y, py) || px < 0 || py < 0 || px >= ancho_ || py >= alto_) return;
+  if (!PixelBajo(x, px) || !PixelBajo(y, py) || px < 0 || py < 0 || px >= ancho_ || py >= alto_) return;
   pixeles_[static_cast<size_t>(py) * static_cast<size_t>(ancho_) + static_cast<size_t>(px)] = color;
   ++version_;
 }

@@ -7,7 +7,10 @@
 // uniform cubic B-spline through it (Splines). The segment test Recta answers whether the robot
 // can travel a straight segment. Everything is in map pixels: x to the right, y downward, origin at
 // the image's top-left corner; lengths in world units become pixels through the scale Escala
-// (pixels per world unit).
+// (pixels per world unit). The debug window's canvas reads and paints a point (x, y) at the pixel
+// under it, the one whose square [c, c + 1) x [r, r + 1) holds the point (floor x, floor y): so a
+// grid point or a sample at 7.5 is on pixel 7. Lines, circles and arcs round their ends and
+// centres to the nearest pixel, halves to even.
 //
 // Methods take their parameters by reference, as the published interface passes them. A run-time
 // fault ends a method with a Falla carrying the number and text the host receives; whatever the
@@ -179,7 +182,11 @@ class TRAZEA_API Velmor {
                Zona& ZonaAltaDensidad, bool& Visualizar);
 
   // Two-phase roadmap: optional boundary nodes (Geom), then all nodes placed, then each node
-  // connected in turn to any other node.
+  // connected in turn to any other node. Rows: 1 the start, 2 the goal, then the G boundary nodes
+  // of the scan (rows 3 to G + 2, none without node addition), then the vmax sampled nodes;
+  // v7.n1 = G + 2 + vmax. v7, tree7 (and dist7 in both dimensions) need rows 0 to G + 2 + vmax:
+  // with node addition one row more than Vgcont + vmax (Geom's Vgcont is G + 1), the row that
+  // keeps all G boundary nodes behind the start and the goal.
   void RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, double& Escala,
                 double& ample7, double& alt7, double& rad7, double& vmax, double& dismax7, double& dismin,
                 double& kvehins, double& conmax, double& PuntoPartidaX, double& PuntoPartidaY,

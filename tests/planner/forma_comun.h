@@ -65,8 +65,9 @@ inline void LienzoBlanco(int32_t ancho, int32_t alto) {
   trazea::Ventana().mapa.CargarImagen(f);
 }
 
+// The colour at the nearest pixel of (x, y), where lines and arcs put the points they pass through.
 inline int32_t Color(double x, double y) {
-  return trazea::Ventana().mapa.LeerPunto(x, y);
+  return trazea::Ventana().mapa.LeerPunto(std::nearbyint(x), std::nearbyint(y));
 }
 
 inline int32_t Contar(int32_t color) {

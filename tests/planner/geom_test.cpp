@@ -117,6 +117,16 @@ TEST_F(GeomTest, OnlyGridPointsAreRead) {
   EXPECT_EQ(Nodos(Vg2, 1, 4), esperado);
 }
 
+// The grid point (7.5, 0) of a step of 2.5 lies on pixel 7, a wall one column wide: the scan
+// enters it there (node at 7.5 - 2.5 = 5) and leaves it at x = 10 (node at 12.5, stored as 12).
+TEST_F(GeomTest, GridPointReadsThePixelUnderIt) {
+  Cargar({".......#....", ".......#....", ".......#....", ".......#....", ".......#....", ".......#...."},
+         "muro7.bmp");
+  Matriu Vg = MatrizNodos(6);
+  EXPECT_EQ(Geom(Vg, 11, 5, 0, 2.5), 4);
+  EXPECT_EQ(Nodos(Vg, 1, 4), (std::vector<Nodo>{{0, 2}, {5, 0}, {12, 0}}));
+}
+
 // A step of 0 never leaves the first point and a step far below a pixel reads every pixel
 // thousands of times over (1e-7 would run for days): both are refused before anything is painted.
 TEST_F(GeomTest, StepThatIsNotAPositiveNumberOrFarBelowAPixelFaultsFive) {

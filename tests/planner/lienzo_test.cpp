@@ -57,7 +57,8 @@ Pixeles PintadosPorImaging(int ancho, int alto, F&& dibujar) {
   return p;
 }
 
-TEST(Lienzo, ReadsPackedColoursAtTheNearestPixelHalvesToEven) {
+// The pixel under (x, y) is the one whose square [c, c + 1) x [r, r + 1) holds the point.
+TEST(Lienzo, ReadsPackedColoursAtThePixelUnderThePoint) {
   Lienzo l;
   l.CargarImagen(fixture::EscribirAscii({"#r.b1", ".....", "....#"}, "colores.bmp"));
   ASSERT_EQ(l.Ancho(), 5);
@@ -66,10 +67,11 @@ TEST(Lienzo, ReadsPackedColoursAtTheNearestPixelHalvesToEven) {
     double x, y;
     int32_t color;
   } casos[] = {
-      {0, 0, 0},         {1, 0, 0x0000C8},  {3, 0, 0xFF0000},   {4, 0, 0x010101}, {4, 2, 0},    {0.5, 0, 0},
-      {1.5, 0, kBlanco}, {2.5, 0, kBlanco}, {3.5, 2, 0},        {0.4, 0.49, 0},   {-0.5, 0, 0}, {4.5, 2, 0},
-      {-0.51, 0, -1},    {4.51, 2, -1},     {5, 0, -1},         {0, -1, -1},      {0, 3, -1},   {kNaN, 0, -1},
-      {0, kInf, -1},     {-kInf, 0, -1},    {1e300, 1e300, -1},
+      {0, 0, 0},          {1, 0, 0x0000C8},   {3, 0, 0xFF0000},  {4, 0, 0x010101},  {4, 2, 0},
+      {0.5, 0, 0},        {1.5, 0, 0x0000C8}, {2.5, 0, kBlanco}, {3.5, 2, kBlanco}, {0.99, 0.99, 0},
+      {4.99, 2.99, 0},    {4.5, 2, 0},        {-0.5, 0, -1},     {-0.01, 0, -1},    {5, 0, -1},
+      {0, -1, -1},        {0, 3, -1},         {kNaN, 0, -1},     {0, kInf, -1},     {-kInf, 0, -1},
+      {1e300, 1e300, -1},
   };
   for (const auto& c : casos) EXPECT_EQ(l.LeerPunto(c.x, c.y), c.color) << c.x << ", " << c.y;
 }
@@ -77,11 +79,11 @@ TEST(Lienzo, ReadsPackedColoursAtTheNearestPixelHalvesToEven) {
 TEST(Lienzo, PaintsOnlyInsideAndBluePaintedOverBlackIsFree) {
   Lienzo l;
   l.CargarImagen(fixture::EscribirAscii({"###", "###"}, "negro3x2.bmp"));
-  l.PintarPunto(1.4, 0.6, trazea::kAzul);
+  l.PintarPunto(1.4, 1.6, trazea::kAzul);  // the pixel under it is (1, 1)
   EXPECT_EQ(l.LeerPunto(1, 1), trazea::kAzul);
   EXPECT_NE(l.LeerPunto(1, 1), trazea::kNegro);
   const Pixeles antes = Pintados(l);
-  for (double v : {kNaN, kInf, -1.0, 3.0, 1e12}) {
+  for (double v : {kNaN, kInf, -0.5, 3.0, 1e12}) {
     l.PintarPunto(v, 0, trazea::kRojo);
     l.PintarPunto(0, v, trazea::kRojo);
   }

@@ -296,6 +296,36 @@ TEST_F(RoadMap2Test, LayoutPutsBoundaryNodesAfterTheGoalAndWritesEveryRow) {
   }
 }
 
+// Matrices sized as the README gives them (rows 0 to G + 2 + vmax, G the nodes Geom finds on the
+// map just loaded) are enough; one row fewer, the Vgcont + vmax that the boundary rows would
+// suggest, is fault 9.
+TEST_F(RoadMap2Test, MatricesSizedAsTheReadmeSaysAreEnough) {
+  Parametros p;
+  p.mapa = MapaHabitaciones();
+  p.ample7 = 38, p.alt7 = 28;
+  p.adicion = true;
+  p.vmax = 6;
+  p.kvehins = 1;
+  p.conmax = 4;
+  p.partidaX = 5, p.partidaY = 5, p.destinoX = 30, p.destinoY = 10;
+  const auto G = static_cast<int32_t>(NodosDeGeom(p).size());
+  ASSERT_GT(G, 0);
+  p.filas = G + 2 + 6;
+  Red red;
+  Construir(red, p);
+  EXPECT_EQ(red.v7.n1, p.filas);
+  EXPECT_GT(red.tree7.mat(p.filas, 1), 0);  // the last sampled node took its turn
+
+  p.filas = G + 1 + 6;
+  Red corta;
+  try {
+    Construir(corta, p);
+    ADD_FAILURE() << "no fault";
+  } catch (const trazea::Falla& f) {
+    EXPECT_EQ(f.numero(), 9);
+  }
+}
+
 TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
   struct Caso {
     bool adicion;

@@ -65,8 +65,9 @@ TEST_F(Splines, TwoNodeRouteStartsExactlyOnTheFirstNodeAndEndsOnTheLast) {
     EXPECT_NEAR(matriz(c.s, 0), c.x, kTol) << "sample " << c.s;
     EXPECT_NEAR(matriz(c.s, 1), c.y, kTol) << "sample " << c.s;
   }
-  // Every sample is painted at its nearest pixel.
-  EXPECT_EQ(forma::Color(29, 0), trazea::kMagenta);
+  // Every sample is painted at the pixel under it: 28.75 on pixel 28.
+  EXPECT_EQ(forma::Color(28, 0), trazea::kMagenta);
+  EXPECT_EQ(forma::Color(29, 0), 0xFFFFFF);
   EXPECT_EQ(forma::Color(50, 0), trazea::kMagenta);
   EXPECT_EQ(forma::Color(60, 0), trazea::kMagenta);
   EXPECT_EQ(forma::Color(30, 5), 0xFFFFFF);
