@@ -7,9 +7,6 @@ namespace trazea {
 
 namespace {
 
-std::atomic<bool> semillaFija{false};
-std::atomic<uint64_t> semilla{0};
-
 // The splitmix64 finaliser: a bijection of 64-bit words that spreads every input bit.
 uint64_t Mezclar(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -26,17 +23,17 @@ uint64_t LecturaReloj() {
 }  // namespace
 
 void FijarSemilla(uint64_t s) {
-  semilla.store(s);
-  semillaFija.store(true);
+  ajustes.semilla.store(s);
+  ajustes.semillaFija.store(true);
 }
 
 void QuitarSemilla() {
-  semillaFija.store(false);
+  ajustes.semillaFija.store(false);
 }
 
 void Aleatorio::Sembrar() {
-  if (semillaFija.load()) {
-    estado_ = Mezclar(semilla.load());
+  if (ajustes.semillaFija.load()) {
+    estado_ = Mezclar(ajustes.semilla.load());
     return;
   }
   // Two calls within one clock tick still start apart.
@@ -45,7 +42,7 @@ void Aleatorio::Sembrar() {
 }
 
 void Aleatorio::Resembrar() {
-  if (semillaFija.load()) return;
+  if (ajustes.semillaFija.load()) return;
   // Stirred in, never restarted: a coarse clock read twice in one tick would otherwise hand out
   // the same numbers again.
   estado_ = Mezclar(estado_ ^ Mezclar(LecturaReloj()));
@@ -55,11 +52,6 @@ float Aleatorio::Siguiente() {
   estado_ += 0x9e3779b97f4a7c15ULL;
   // The top 24 bits fill a single's mantissa exactly, so the value stays below 1.
   return static_cast<float>(Mezclar(estado_) >> 40) * 0x1p-24f;
-}
-
-Aleatorio& Generador() {
-  thread_local Aleatorio generador;
-  return generador;
 }
 
 }  // namespace trazea

@@ -11,8 +11,6 @@ namespace trazea {
 
 namespace {
 
-std::atomic<int32_t> capacidadListas{1001};
-
 // Failed draws of one sample before the region is searched once for an acceptable pixel. Large
 // enough that a map with any sizeable free area never gets there.
 constexpr int64_t kIntentosAntesDeBuscar = int64_t{1} << 16;
@@ -99,11 +97,11 @@ bool HayPixelAceptable(const Lienzo& lienzo, const ParametrosMuestreo& p, bool e
 void FijarCapacidadListas(int32_t filas) {
   if (filas < 1)
     LanzarFalla(5, "Invalid procedure call or argument: the builder lists need at least one row");
-  capacidadListas.store(filas);
+  ajustes.capacidadListas.store(filas);
 }
 
 int32_t CapacidadListas() {
-  return capacidadListas.load();
+  return ajustes.capacidadListas.load();
 }
 
 void ListaLocal::Crecer(size_t fila) {

@@ -1,6 +1,6 @@
-// Planner internals shared by the method files: the per-thread module state, the debug window
-// with its canvas and timer, the event pump, the message box, the random generator and the
-// building blocks that both roadmap builders use.
+// Planner internals shared by the method files: the debug window with its canvas and timer, the
+// event pump, the message box and the building blocks that both roadmap builders use. The module
+// state and the random generator are in estado_trazea.h.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "estado_trazea.h"
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
 
@@ -103,26 +104,7 @@ struct VentanaDepuracion {
   void Refrescar();
 };
 
-// ---- Module state (one copy per thread) ---------------------------------------------------------
-// Per-thread state read on hot paths (the pump, the segment test) is addressed directly instead of
-// through the dynamic loader's lookup.
-#if defined(__GNUC__) && !defined(_WIN32)
-#define TRAZEA_TLS_RAPIDO __attribute__((tls_model("initial-exec")))
-#else
-#define TRAZEA_TLS_RAPIDO
-#endif
-struct EstadoModulo {
-  MIL_ID AplicacionMIL = 0;
-  MIL_ID SistemaMIL = 0;
-  MIL_ID BufferMapa = 0;
-  MIL_ID BufferTrabajo = 0;
-  std::unique_ptr<VentanaDepuracion> buffer;      // created on first use, never closed
-  Arreglo2D<double> TablaSplines{0, 1000, 0, 1};  // spline sample store, kept between calls
-  int planificando = 0;                           // depth of RoadMap / RoadMap2 / backtracking
-  std::vector<Velmor*> enUso;                     // objects whose methods run (EnUso), innermost last
-  std::vector<Velmor*> aplazados;  // deleted while in use, destroyed when their last method ends
-};
-EstadoModulo& Estado();
+// ---- Module state: see estado_trazea.h ----------------------------------------------------------
 VentanaDepuracion& Ventana();  // creates the debug window on first use
 
 // Loads the map into the canvas, then into a new buffer pair (CargarMapa); the pair it replaces
@@ -131,17 +113,16 @@ void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys);
 void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys);
 
 // ---- Event pump, messages, clock ----------------------------------------------------------------
-// Pumps that may still pass without doing anything. The search pumps once per iteration, so the
-// pump's common case is a counter: it stays 0 while a hook is installed, the window is shown or
-// the clock is hand-driven, and otherwise lets through as many pumps as fit between two readings
-// of the clock (so a timer still stops within a millisecond). Whatever gives the pump work sets
-// it back to 0.
-extern constinit thread_local int32_t bombasEnVacio TRAZEA_TLS_RAPIDO;
+// The search pumps once per iteration, so the pump's common case is a counter
+// (rapido.bombasEnVacio: pumps that may still pass without doing anything): it stays 0 while a
+// hook is installed, the window is shown or the clock is hand-driven, and otherwise lets through
+// as many pumps as fit between two readings of the clock (so a timer still stops within a
+// millisecond). Whatever gives the pump work sets it back to 0.
 void BombearEventosCompleto();
 // Processes the host's pending events: the timer's tick, the shown window, the host's hook.
 inline void BombearEventos() {
-  if (bombasEnVacio > 0) {
-    --bombasEnVacio;
+  if (rapido.bombasEnVacio > 0) {
+    --rapido.bombasEnVacio;
     return;
   }
   BombearEventosCompleto();
@@ -177,21 +158,6 @@ class EnUso {
  private:
   Velmor* obj_;
 };
-
-// ---- Random generator ----------------------------------------------------------------------------
-// Uniform reals in [0, 1) with 32 bits. Seeded once per builder call from the clock (or from the
-// host's fixed seed); a re-seed point stirs the clock into the running state without restarting
-// the sequence, and changes nothing under a fixed seed.
-class Aleatorio {
- public:
-  void Sembrar();    // start of a builder call
-  void Resembrar();  // the later re-seed points
-  float Siguiente();
-
- private:
-  uint64_t estado_ = 0x853c49e6748fea9bULL;
-};
-Aleatorio& Generador();
 
 // ---- The segment test's end discs, for the builders ---------------------------------------------
 // The map buffer that the segment test looks at and its write generation (0: no map).

@@ -213,19 +213,7 @@ void FilasDeLinea(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t alto, 
   }
 }
 
-// ---- Obstacle bitmap of the map ---------------------------------------------------------------
-// One bit per pixel, set where all three bands are 0; each row padded with clear bits to whole
-// 64-bit words. A quarter of a byte per pixel where the map takes three, so the rows a test
-// looks at stay in cache even on a large map. Rebuilt when the map buffer's id or its write
-// generation changes.
-struct MapaBits {
-  MIL_ID id = M_NULL;
-  uint64_t generacion = 0;  // 0: nothing built
-  int64_t ancho = 0, alto = 0;
-  int64_t palabras = 0;  // words per row
-  std::vector<uint64_t> bits;
-};
-
+// ---- Obstacle bitmap of the map (MapaBits, estado_trazea.h) --------------------------------
 constexpr uint64_t kSiete = 0x7F7F7F7F7F7F7F7FULL;
 
 inline uint64_t Ocho(const uint8_t* p) {
@@ -286,17 +274,6 @@ inline bool HayEnTramo(const uint64_t* fila, int64_t x0, int64_t x1) {
   }
   return (fila[w1] & (~uint64_t{0} >> (63 - (x1 & 63)))) != 0;
 }
-
-// Scratch kept between calls so that a test allocates nothing: per-row outline extremes, the
-// discs' half-widths by row distance (for the radius they were last built for) and the bitmap.
-struct Borrador {
-  std::vector<int64_t> izquierda, derecha;
-  std::vector<int64_t> semiancho;
-  int64_t radioSemiancho = -1;
-  MapaBits mapa;
-};
-thread_local Borrador borrador;
-constinit thread_local Borrador* borradorRapido TRAZEA_TLS_RAPIDO = nullptr;  // see Estado()
 
 // Discs up to this radius take their half-widths from a table built without square roots.
 constexpr int64_t kRadioTabla = 1024;
@@ -382,11 +359,6 @@ bool Barrer(const Mascara& m, Borrador& b) {
   return false;
 }
 
-Borrador& BorradorDelHilo() {
-  if (borradorRapido == nullptr) borradorRapido = &borrador;
-  return *borradorRapido;
-}
-
 // The bitmap of the current map, rebuilt when the map buffer or its generation changed; false
 // when there is no map (VistaDe then reports it).
 bool PrepararMapa(Borrador& b) {
@@ -419,7 +391,7 @@ EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala) {
   if (!(std::fabs(x) <= 32768.0 && std::fabs(y) <= 32768.0)) return EstadoDisco::Desconocido;
   // Without a map only the test itself answers (and reports it).
   if (MapaDeLaPrueba().generacion == 0) return EstadoDisco::Desconocido;
-  Borrador& b = BorradorDelHilo();
+  Borrador& b = Estado().borrador;
   if (!PrepararMapa(b)) return EstadoDisco::Desconocido;
   // Centre and radius converted as Convertir converts them.
   const int64_t xc = Cercano32(x), yc = Cercano32(y), R = Cercano32(r);
@@ -443,7 +415,7 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
   // The default context's colour is 0 after every test, as later drawing may rely on.
   MgraColor(M_DEFAULT, 0.0);
   const Mascara m = Convertir(axr, ayr, bxr, byr, radi_minim, Escala);
-  Borrador& b = BorradorDelHilo();
+  Borrador& b = Estado().borrador;
   if (!PrepararMapa(b)) {
     // No map: on the safe side, since "clear" would let a route run through walls.
     talla_obst = true;

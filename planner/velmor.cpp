@@ -99,38 +99,21 @@ double ValorNumerico(const Variante& v) {
 
 // ---- Module state ------------------------------------------------------------------------------
 
-namespace {
-// The pair that this thread's last load allocated and that no DesalocatarMIL has freed since; a
-// new load frees it. Kept apart from the ids, which DesalocatarMIL leaves as they are.
-struct ParCargado {
-  MIL_ID mapa = 0;
-  MIL_ID trabajo = 0;
-  bool vivo = false;
-};
-thread_local ParCargado par;
-}  // namespace
+constinit thread_local EstadoRapido rapido TRAZEA_TLS_RAPIDO;
+constinit Ajustes ajustes;
 
-// The pump reads this state once per search iteration. A thread_local with a constructor is
-// reached through an initialisation check that costs more than the pump itself, so its address
-// is kept in a plain per-thread pointer after the first use.
+namespace {
 thread_local EstadoModulo estado;
-constinit thread_local EstadoModulo* estadoRapido TRAZEA_TLS_RAPIDO = nullptr;
-
-namespace {
-// Made after `estado`, so gone before it: from then on a Velmor that outlives this thread's state
-// (one with static storage) finds no state to look at.
-struct FinEstado {
-  ~FinEstado() { estadoRapido = nullptr; }
-};
-thread_local FinEstado finEstado;
 }  // namespace
 
-EstadoModulo& Estado() {
-  if (estadoRapido == nullptr) {
-    estadoRapido = &estado;
-    static_cast<void>(&finEstado);
-  }
-  return *estadoRapido;
+EstadoModulo::EstadoModulo() = default;
+EstadoModulo::~EstadoModulo() {
+  rapido.estado = nullptr;
+}
+
+EstadoModulo& EstadoNuevo() {
+  rapido.estado = &estado;
+  return estado;
 }
 
 VentanaDepuracion& Ventana() {
@@ -144,6 +127,7 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
   if (!imaging::EsSistema(Sys))
     LanzarFalla(5, "Invalid procedure call or argument: Sys names no imaging system");
   EstadoModulo& e = Estado();
+  auto& par = e.parCargado;
   if (par.vivo) {
     par.vivo = false;
     MbufFree(par.trabajo);
@@ -163,7 +147,9 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
   }
   MbufLoad(fichero.c_str(), e.BufferMapa);
   MbufClear(e.BufferTrabajo, 255.0);
-  par = {e.BufferMapa, e.BufferTrabajo, true};
+  par.mapa = e.BufferMapa;
+  par.trabajo = e.BufferTrabajo;
+  par.vivo = true;
 }
 
 void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys) {
@@ -204,9 +190,9 @@ EnUso::~EnUso() {
 Velmor::Velmor() = default;
 
 void Velmor::operator delete(Velmor* p, std::destroying_delete_t) {
-  // estadoRapido, not Estado(): at thread exit the state may be gone, and then nothing is in use.
-  if (estadoRapido != nullptr) {
-    EstadoModulo& e = *estadoRapido;
+  // rapido.estado, not Estado(): at thread exit the state may be gone, and then nothing is in use.
+  if (rapido.estado != nullptr) {
+    EstadoModulo& e = *rapido.estado;
     if (std::find(e.enUso.begin(), e.enUso.end(), p) != e.enUso.end()) {
       if (std::find(e.aplazados.begin(), e.aplazados.end(), p) == e.aplazados.end()) e.aplazados.push_back(p);
       return;
@@ -219,8 +205,8 @@ void Velmor::operator delete(Velmor* p, std::destroying_delete_t) {
 Velmor::~Velmor() {
   // A search that ended with a fault leaves the timer on, aimed at this object; its later ticks
   // must find nothing to set.
-  if (estadoRapido == nullptr || !estadoRapido->buffer) return;
-  Temporizador& t = estadoRapido->buffer->temporizador;
+  if (rapido.estado == nullptr || !rapido.estado->buffer) return;
+  Temporizador& t = rapido.estado->buffer->temporizador;
   if (t.objetivo == this) t.objetivo = nullptr;
 }
 
@@ -228,6 +214,7 @@ void Velmor::DesalocatarMIL() {
   EstadoModulo& e = Estado();
   MbufFree(e.BufferTrabajo);
   MbufFree(e.BufferMapa);
+  auto& par = e.parCargado;
   if (par.vivo && par.mapa == e.BufferMapa && par.trabajo == e.BufferTrabajo) par.vivo = false;
 }
 

@@ -1,5 +1,5 @@
 // The debug window, its timer, the event pump, the message box and the clock, with the host
-// settings that reach them. All of it is per thread, like the module state it serves.
+// settings that reach them. All of it is per thread, like the module state it serves (estado_trazea.h).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,29 +11,6 @@
 namespace trazea {
 
 namespace {
-
-std::atomic<bool> pantallaPermitida{true};
-
-struct Bomba {
-  std::function<void()> gancho;
-  std::function<void(const std::string&)> manejador;
-  std::function<int64_t()> reloj;
-};
-thread_local Bomba bomba;
-
-// What the pump's slow path reads, in a per-thread block without constructor, so that it is
-// reached without an initialisation check.
-struct BombaRapida {
-  EstadoModulo* estado = nullptr;
-  bool hayGancho = false;
-  bool hayReloj = false;
-  // With the timer on, the steady clock is read once every `periodo` pumps; the period adapts so
-  // that readings stay roughly 50 to 200 microseconds apart, which keeps a timer's stop well
-  // inside a millisecond while a pump in a tight loop costs a counter.
-  uint32_t periodo = 1;
-  int64_t ultimaNs = 0;
-};
-constinit thread_local BombaRapida rapida TRAZEA_TLS_RAPIDO;
 
 // The canvas as the window shows it.
 pantalla::Imagen Imagen(const Lienzo& lienzo) {
@@ -65,18 +42,16 @@ void Tic(Temporizador& t, int64_t ahoraNs) {
 
 }  // namespace
 
-constinit thread_local int32_t bombasEnVacio TRAZEA_TLS_RAPIDO = 0;
-
 int64_t AhoraMs() {
-  if (rapida.hayReloj) return bomba.reloj();
+  if (rapido.hayReloj) return Estado().ganchos.reloj();
   return RelojFirmeNs() / 1'000'000;
 }
 
 namespace {
 // A host clock beyond about 9.2e12 ms has no nanoseconds in 64 bits: its readings saturate.
 int64_t AhoraNs() {
-  if (!rapida.hayReloj) return RelojFirmeNs();
-  const int64_t ms = bomba.reloj();
+  if (!rapido.hayReloj) return RelojFirmeNs();
+  const int64_t ms = Estado().ganchos.reloj();
   int64_t ns = 0;
   if (__builtin_mul_overflow(ms, int64_t{1'000'000}, &ns)) return ms < 0 ? INT64_MIN : INT64_MAX;
   return ns;
@@ -88,9 +63,9 @@ void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
   intervalo = ms;
   habilitado = true;
   inicio = AhoraNs();
-  rapida.periodo = 1;
-  rapida.ultimaNs = RelojFirmeNs();
-  bombasEnVacio = 0;
+  rapido.periodo = 1;
+  rapido.ultimaNs = RelojFirmeNs();
+  rapido.bombasEnVacio = 0;
 }
 
 void Temporizador::Deshabilitar() {
@@ -98,9 +73,9 @@ void Temporizador::Deshabilitar() {
 }
 
 void BombearEventosCompleto() {
-  BombaRapida& b = rapida;
-  if (b.estado == nullptr) b.estado = &Estado();
-  if (VentanaDepuracion* v = b.estado->buffer.get()) {
+  EstadoRapido& b = rapido;
+  EstadoModulo& e = Estado();
+  if (VentanaDepuracion* v = e.buffer.get()) {
     Temporizador& t = v->temporizador;
     if (t.habilitado && t.intervalo > 0 && t.objetivo != nullptr) {
       if (b.hayReloj) {
@@ -121,17 +96,17 @@ void BombearEventosCompleto() {
   }
   if (b.hayGancho) {
     // A copy, so that a hook may install another one (or none) while it runs.
-    const std::function<void()> gancho = bomba.gancho;
+    const std::function<void()> gancho = e.ganchos.eventos;
     gancho();
   }
   // Decided after the hook, which may have changed any of it.
-  const VentanaDepuracion* v = b.estado->buffer.get();
+  const VentanaDepuracion* v = e.buffer.get();
   if (b.hayGancho || b.hayReloj || (v != nullptr && v->visible)) {
-    bombasEnVacio = 0;
+    b.bombasEnVacio = 0;
   } else if (v != nullptr && v->temporizador.habilitado) {
-    bombasEnVacio = static_cast<int32_t>(b.periodo) - 1;
+    b.bombasEnVacio = static_cast<int32_t>(b.periodo) - 1;
   } else {
-    bombasEnVacio = static_cast<int32_t>(kPeriodoMaximo) - 1;
+    b.bombasEnVacio = static_cast<int32_t>(kPeriodoMaximo) - 1;
   }
 }
 
@@ -141,9 +116,10 @@ void Ceder(const Velmor& obj) {
 }
 
 void MostrarMensaje(const std::string& texto) {
-  if (bomba.manejador) {
+  const Ganchos& ganchos = Estado().ganchos;
+  if (ganchos.mensajes) {
     // A copy, so that a handler may install another one (or none) while it runs.
-    const std::function<void(const std::string&)> manejador = bomba.manejador;
+    const std::function<void(const std::string&)> manejador = ganchos.mensajes;
     manejador(texto);
     return;
   }
@@ -155,8 +131,8 @@ void MostrarMensaje(const std::string& texto) {
 
 void VentanaDepuracion::Mostrar() {
   visible = true;
-  bombasEnVacio = 0;
-  if (!pantallaPermitida.load(std::memory_order_relaxed)) return;
+  rapido.bombasEnVacio = 0;
+  if (!ajustes.pantallaPermitida.load(std::memory_order_relaxed)) return;
   if (!pantalla) pantalla = pantalla::Abrir();
   if (!pantalla) return;
   pantalla->Mostrar(titulo, Imagen(mapa));
@@ -186,7 +162,7 @@ void VentanaDepuracion::FijarTamano(int32_t anchoTw, int32_t altoTw) {
 
 void VentanaDepuracion::Refrescar() {
   if (!visible || !pantalla) return;
-  if (!pantallaPermitida.load(std::memory_order_relaxed)) {
+  if (!ajustes.pantallaPermitida.load(std::memory_order_relaxed)) {
     pantalla->Ocultar();
     pantalla.reset();
     return;
@@ -197,23 +173,25 @@ void VentanaDepuracion::Refrescar() {
 // ---- Host settings -----------------------------------------------------------------------------
 
 void InstalarGanchoEventos(std::function<void()> gancho) {
-  bomba.gancho = std::move(gancho);
-  rapida.hayGancho = static_cast<bool>(bomba.gancho);
-  bombasEnVacio = 0;
+  Ganchos& g = Estado().ganchos;
+  g.eventos = std::move(gancho);
+  rapido.hayGancho = static_cast<bool>(g.eventos);
+  rapido.bombasEnVacio = 0;
 }
 
 void InstalarManejadorMensajes(std::function<void(const std::string& texto)> manejador) {
-  bomba.manejador = std::move(manejador);
+  Estado().ganchos.mensajes = std::move(manejador);
 }
 
 void InstalarReloj(std::function<int64_t()> milisegundos) {
-  bomba.reloj = std::move(milisegundos);
-  rapida.hayReloj = static_cast<bool>(bomba.reloj);
-  bombasEnVacio = 0;
+  Ganchos& g = Estado().ganchos;
+  g.reloj = std::move(milisegundos);
+  rapido.hayReloj = static_cast<bool>(g.reloj);
+  rapido.bombasEnVacio = 0;
 }
 
 void PermitirPantalla(bool permitir) {
-  pantallaPermitida.store(permitir, std::memory_order_relaxed);
+  ajustes.pantallaPermitida.store(permitir, std::memory_order_relaxed);
 }
 
 }  // namespace trazea

@@ -1,0 +1,140 @@
+// The planner's module state: all it keeps between calls, in two blocks.
+//   EstadoModulo  one per thread (a planner is used from one thread at a time, and each thread
+//                 gets its own maps, window and hooks); reached through Estado().
+//   Ajustes       the process-wide settings, atomics written by the host's setting calls.
+// Hot paths (the event pump once per search iteration, the segment test) reach the per-thread
+// block through EstadoRapido: one per-thread block without constructor, at a fixed offset of the
+// thread pointer, that holds the pump's counters and the block's address.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <imaging/imaging.h>
+#include <trazea/trazea.h>
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#define TRAZEA_TLS_RAPIDO __attribute__((tls_model("initial-exec")))
+#else
+#define TRAZEA_TLS_RAPIDO
+#endif
+
+namespace trazea {
+
+struct VentanaDepuracion;
+
+// ---- Random generator ----------------------------------------------------------------------------
+// Uniform reals in [0, 1) with 24 bits (a single's mantissa). Seeded once per builder call from
+// the clock (or from the host's fixed seed); a re-seed point stirs the clock into the running
+// state without restarting the sequence, and changes nothing under a fixed seed.
+class Aleatorio {
+ public:
+  void Sembrar();    // start of a builder call
+  void Resembrar();  // the later re-seed points
+  float Siguiente();
+
+ private:
+  uint64_t estado_ = 0x853c49e6748fea9bULL;
+};
+
+// ---- Segment test scratch ------------------------------------------------------------------------
+// Obstacle bitmap of the map: one bit per pixel, set where all three bands are 0; each row padded
+// with clear bits to whole 64-bit words. A quarter of a byte per pixel where the map takes three,
+// so the rows a test looks at stay in cache even on a large map. Rebuilt when the map buffer's id
+// or its write generation changes.
+struct MapaBits {
+  MIL_ID id = M_NULL;
+  uint64_t generacion = 0;  // 0: nothing built
+  int64_t ancho = 0, alto = 0;
+  int64_t palabras = 0;  // words per row
+  std::vector<uint64_t> bits;
+};
+
+// Kept between calls so that a test allocates nothing: per-row outline extremes, the discs'
+// half-widths by row distance (for the radius they were last built for) and the bitmap.
+struct Borrador {
+  std::vector<int64_t> izquierda, derecha;
+  std::vector<int64_t> semiancho;
+  int64_t radioSemiancho = -1;
+  MapaBits mapa;
+};
+
+// ---- Host hooks ------------------------------------------------------------------------------------
+struct Ganchos {
+  std::function<void()> eventos;                     // InstalarGanchoEventos; called by the pump
+  std::function<void(const std::string&)> mensajes;  // InstalarManejadorMensajes; MostrarMensaje
+  std::function<int64_t()> reloj;                    // InstalarReloj; AhoraMs and the timer
+};
+
+// ---- Per-thread state --------------------------------------------------------------------------------
+struct EstadoModulo {
+  EstadoModulo();
+  ~EstadoModulo();  // clears EstadoRapido::estado first, so nothing reaches it while it goes
+  EstadoModulo(const EstadoModulo&) = delete;
+  EstadoModulo& operator=(const EstadoModulo&) = delete;
+
+  // The ids of the last map load: written by CargarMapa; the segment test reads BufferMapa;
+  // DesalocatarMIL frees both buffers but leaves the ids. The work buffer is allocated and cleared
+  // to white with the map, and nothing draws into it.
+  MIL_ID AplicacionMIL = 0;
+  MIL_ID SistemaMIL = 0;
+  MIL_ID BufferMapa = 0;
+  MIL_ID BufferTrabajo = 0;
+  // The pair that this thread's last load allocated and no DesalocatarMIL has freed since, so
+  // that the next load frees it (CargarMapa, DesalocatarMIL).
+  struct {
+    MIL_ID mapa = 0;
+    MIL_ID trabajo = 0;
+    bool vivo = false;
+  } parCargado;
+  std::unique_ptr<VentanaDepuracion> buffer;      // the debug window; made by Ventana(), never closed
+  Arreglo2D<double> TablaSplines{0, 1000, 0, 1};  // spline sample store, kept between Splines calls
+  int planificando = 0;            // depth of RoadMap / RoadMap2 / backtracking; GuardiaPlanificacion
+  std::vector<Velmor*> enUso;      // objects whose methods run, innermost last; EnUso
+  std::vector<Velmor*> aplazados;  // deleted while in use (Velmor::operator delete), destroyed by EnUso
+  Borrador borrador;               // the segment test's scratch; written by Recta only
+  Aleatorio generador;             // the builders' generator; seeded by each builder call
+  Ganchos ganchos;                 // the host's hooks; written by the Instalar* calls
+};
+
+// What the hot paths read, without constructor, so that it is reached with no initialisation
+// check (a thread_local with a constructor goes through one that costs more than the pump).
+struct EstadoRapido {
+  // This thread's EstadoModulo once Estado() made it; null again once it is destroyed (a Velmor
+  // of static storage may outlive it).
+  EstadoModulo* estado = nullptr;
+  // Pumps that may still pass without doing anything: the pump sets it, whatever gives the pump
+  // work sets it back to 0 (see BombearEventos).
+  int32_t bombasEnVacio = 0;
+  bool hayGancho = false;  // ganchos.eventos is set; InstalarGanchoEventos
+  bool hayReloj = false;   // ganchos.reloj is set; InstalarReloj
+  // With the timer on, the pump reads the steady clock once every `periodo` pumps; the period
+  // adapts so that readings stay 50 to 200 microseconds apart (the pump and Temporizador).
+  uint32_t periodo = 1;
+  int64_t ultimaNs = 0;  // the pump's last reading of the steady clock
+};
+extern constinit thread_local EstadoRapido rapido TRAZEA_TLS_RAPIDO;
+
+EstadoModulo& EstadoNuevo();  // makes this thread's state on first use
+inline EstadoModulo& Estado() {
+  EstadoModulo* e = rapido.estado;
+  return e != nullptr ? *e : EstadoNuevo();
+}
+inline Aleatorio& Generador() {
+  return Estado().generador;
+}
+
+// ---- Process-wide settings ----------------------------------------------------------------------------
+struct Ajustes {
+  std::atomic<bool> pantallaPermitida{true};   // may the debug window reach a screen; PermitirPantalla
+  std::atomic<bool> semillaFija{false};        // FijarSemilla / QuitarSemilla; read by Aleatorio
+  std::atomic<uint64_t> semilla{0};            // FijarSemilla
+  std::atomic<int32_t> capacidadListas{1001};  // rows of the builders' lists; FijarCapacidadListas
+};
+extern Ajustes ajustes;
+
+}  // namespace trazea
