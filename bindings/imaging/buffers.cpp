@@ -331,6 +331,10 @@ MIL_INT MbufInquire(MIL_ID buf, MIL_INT que, MIL_INT* valor) {
 }
 
 void MbufGetPixel(MIL_ID buf, MIL_INT x, MIL_INT y, uint8_t rgb[3]) {
+  if (rgb == nullptr) {
+    Avisar("MbufGetPixel", "no destination for the pixel");
+    return;
+  }
   std::lock_guard<std::mutex> l(Cerrojo());
   const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufGetPixel");
   if (o == nullptr || x < 0 || y < 0 || x >= o->ancho || y >= o->alto) return;
@@ -340,6 +344,10 @@ void MbufGetPixel(MIL_ID buf, MIL_INT x, MIL_INT y, uint8_t rgb[3]) {
 }
 
 void MbufPutPixel(MIL_ID buf, MIL_INT x, MIL_INT y, const uint8_t rgb[3]) {
+  if (rgb == nullptr) {
+    Avisar("MbufPutPixel", "no pixel to write");
+    return;
+  }
   Escritura l;
   const Objeto* o = Buscar(buf, Tipo::Buffer, "MbufPutPixel");
   if (o == nullptr || x < 0 || y < 0 || x >= o->ancho || y >= o->alto) return;

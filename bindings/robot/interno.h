@@ -28,10 +28,12 @@ struct Simulador;
 // The exported records are read without a lock by other threads: word-sized atomic stores.
 // Only changed words are stored, so a reader of a word that stays put (a robot standing still, the
 // connection flag) shares nothing with the writer.
+// A count that tells readers how many entries are there goes out with `orden` release, after
+// those entries.
 template <class T>
-inline void Publicar(T& palabra, T valor) {
+inline void Publicar(T& palabra, T valor, std::memory_order orden = std::memory_order_relaxed) {
   std::atomic_ref<T> a(palabra);
-  if (a.load(std::memory_order_relaxed) != valor) a.store(valor, std::memory_order_relaxed);
+  if (a.load(std::memory_order_relaxed) != valor) a.store(valor, orden);
 }
 
 // A double for an exported single-precision word: saturated to the float range, not-a-number as 0,

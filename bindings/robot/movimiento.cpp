@@ -25,14 +25,23 @@ double Recortar(double v, double limite) {
   return std::clamp(v, -limite, limite);
 }
 
-// Turn speed that reaches the heading without overshooting: the fastest from which the cycles
-// left, each slower by one cycle's acceleration, still stop on it; no more than the remaining
-// angle in one cycle.
+// Turn speed that reaches the heading without overshooting: the fastest w from which the turn of
+// this cycle and of the cycles after it, each slower by one cycle's acceleration d until the last
+// one (at most d) brings it to rest, adds up to no more than the angle left:
+//   T (w + (w - d) + ... + (w - k d)) <= error,   k d < w <= (k + 1) d.
+// From rest the accelerating turn never asks more than that, so each cycle's answer stays within
+// one cycle's acceleration of the last one's and the heading is met exactly, never passed.
 double GiroHaciaRumbo(double actual, double objetivo) {
   const double error = NormalizarGrados(objetivo - actual);
-  const double delta = kAcelGiro * kCicloS;
-  const double frenada = (std::sqrt(1.0 + 8.0 * std::abs(error) / (kCicloS * delta)) - 1.0) * delta / 2.0;
-  const double magnitud = std::min({kVelGiroMax, frenada, std::abs(error) / kCicloS});
+  const double e = std::abs(error), d = kAcelGiro * kCicloS;
+  double magnitud = kVelGiroMax;
+  for (int k = 0; k * d < kVelGiroMax; ++k) {
+    // The k for which the error lies between the braking turns from k d and from (k + 1) d.
+    if (e <= kCicloS * d * (k + 1) * (k + 2) / 2.0) {
+      magnitud = std::min(kVelGiroMax, e / (kCicloS * (k + 1)) + d * k / 2.0);
+      break;
+    }
+  }
   return std::copysign(magnitud, error);
 }
 

@@ -103,8 +103,10 @@ double Alcance(const Mundo& m, double rx, double ry, double grados, double maxim
 }
 
 int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel) {
-  if (!(mm_por_pixel > 0.0) || !std::isfinite(mm_por_pixel)) {
-    Avisar("robot: a world's scale must be a positive number of millimetres per pixel");
+  // Outside this range the cell indices of the body's reach and the sonar's range (5 m / scale),
+  // or the image's extent, no longer fit the conversions between millimetres and pixels.
+  if (!(mm_por_pixel >= kEscalaMundoMinima && mm_por_pixel <= kEscalaMundoMaxima)) {
+    Avisar("robot: a world's scale must be a number of millimetres per pixel from 0.001 to 1000000");
     return 0;
   }
   const size_t pixeles =

@@ -36,8 +36,9 @@ void AnilloEcos::ConservarUltimos(int32_t n) {
 void AnilloEcos::Exportar(const Pose& pose) {
   BufferSonar& b = *exportado;
   // A shrinking count goes out before the flags it leaves behind are cleared, a growing one after
-  // its entries are written, so a reader never counts an entry that is not there.
-  if (cuenta < exportadas) Publicar(b.cuenta, cuenta);
+  // its entries are written (a release store, which a reader's acquire load of the count pairs
+  // with), so a reader never counts an entry that is not there.
+  if (cuenta < exportadas) Publicar(b.cuenta, cuenta, std::memory_order_release);
   const Giro giro(pose);
   for (int32_t i = 0; i < cuenta; ++i) {
     double lx, ly;
@@ -48,7 +49,7 @@ void AnilloEcos::Exportar(const Pose& pose) {
   }
   for (int32_t i = cuenta; i < exportadas; ++i) Publicar(b.valido[i], int32_t{0});
   Publicar(b.siguiente, siguiente);
-  Publicar(b.cuenta, cuenta);
+  Publicar(b.cuenta, cuenta, std::memory_order_release);
   exportadas = cuenta;
 }
 

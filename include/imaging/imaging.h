@@ -84,7 +84,8 @@ IMAGING_API MIL_INT MbufDiskInquire(const char* fichero, MIL_INT que, MIL_INT* v
 IMAGING_API void MbufLoad(const char* fichero, MIL_ID buf);  // into the common top-left region
 // Writes the buffer: M_FORMATO_BMP (24-bit Windows bitmap) or M_FORMATO_TIFF.
 IMAGING_API void MbufExport(const char* fichero, MIL_INT formato, MIL_ID buf);
-// One pixel's three bands; for tests and tools (out of range: nothing read or written).
+// One pixel's three bands; for tests and tools (out of range, or a null array: nothing read or
+// written, the latter with a message).
 IMAGING_API void MbufGetPixel(MIL_ID buf, MIL_INT x, MIL_INT y, uint8_t rgb[3]);
 IMAGING_API void MbufPutPixel(MIL_ID buf, MIL_INT x, MIL_INT y, const uint8_t rgb[3]);
 

@@ -18,9 +18,10 @@
 //
 // Threads. Every call may come from any thread, and calls are served in the order they ask: the
 // cycle thread runs at most kLoteCiclos cycles before every call waiting meanwhile has its turn.
-// Callbacks run without any lock of this layer held, so they may call back into it. The exported records are
-// written word by word with atomic stores; read them with atomic loads (std::atomic_ref) and a number is
-// never torn.
+// Callbacks run without any lock of this layer held, so they may call back into it. The exported
+// records are written word by word with atomic stores; read them with atomic loads
+// (std::atomic_ref) and a number is never torn. A sonar buffer's count is stored with release
+// after the entries it counts: load it with acquire, then the entries below it are there.
 #pragma once
 
 #include <cstddef>
@@ -145,7 +146,7 @@ ROBOT_API void sfSetSideBuffer(int n);
 // World: a 24-bit bitmap (all-zero pixels are obstacles) at `mm_por_pixel`, its bottom-left corner
 // at the world origin. A null or empty name removes the world (empty space). 1 on success; 0 with a
 // message, keeping the previous world, when the file cannot be read or is no regular file, or the
-// scale is not positive.
+// scale is not a number from robot::kEscalaMundoMinima (0.001) to robot::kEscalaMundoMaxima (1e6).
 ROBOT_API int simFijarMundo(const char* fichero_bmp, double mm_por_pixel);
 ROBOT_API void simFijarEscalaTiempo(double escala);  // simulated / real time, >= 0.001 (default 1)
 ROBOT_API void simModoPasos(int activo);             // 1: stepping mode, 0: paced by the clock
@@ -179,6 +180,9 @@ constexpr int32_t kOrdenMotores = 4;
 // as unknown (5). The cycle thread runs at most kLoteCiclos cycles at a time before every call
 // waiting for the layer has its turn.
 constexpr int32_t kProcesosRecordados = 65536;
+// The world scales accepted (mm per pixel).
+constexpr double kEscalaMundoMinima = 1e-3;
+constexpr double kEscalaMundoMaxima = 1e6;
 constexpr int32_t kLoteCiclos = 4;
 
 // The sonar ring: 16 transducers on the body's rim, each at a rim angle (where it sits) looking

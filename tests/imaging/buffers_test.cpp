@@ -1,6 +1,7 @@
 // Identifiers, buffers, children, clear and copy.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -55,6 +56,19 @@ TEST(Identificadores, StaleAndZeroIdsReportAndNeverTouchAnotherBuffer) {
 
   EXPECT_EQ(prueba::Volcado(vivo), antes);
   EXPECT_EQ(imaging::ObjetosVivos(), objetos);
+}
+
+TEST(Buffers, PixelCallsWithoutAPixelToFillOrTakeAreRefused) {
+  Buf b(3, 3);
+  MbufClear(b, 40.0);
+  for (const auto& [que, llamada] : {std::pair<const char*, std::function<void()>>{
+                                         "MbufGetPixel", [&] { MbufGetPixel(b, 1, 1, nullptr); }},
+                                     {"MbufPutPixel", [&] { MbufPutPixel(b, 1, 1, nullptr); }}}) {
+    const std::string texto = Errores(llamada);
+    EXPECT_NE(texto.find(std::string("imaging: ") + que + ": "), std::string::npos) << texto;
+    EXPECT_EQ(std::count(texto.begin(), texto.end(), '\n'), 1) << texto;
+  }
+  EXPECT_EQ(prueba::Pixel(b, 1, 1), (prueba::Rgb{40, 40, 40}));
 }
 
 TEST(Identificadores, EveryKindOfObjectIsCountedUntilFreed) {

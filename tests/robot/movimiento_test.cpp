@@ -111,6 +111,27 @@ TEST_F(Movimiento, HeadingControlSettlesTheShortWayRound) {
   }
 }
 
+// From rest, to every whole heading: never past it, and on it exactly once settled.
+TEST_F(Movimiento, HeadingControlNeverOvershoots) {
+  for (double desde : {0.0, 37.5, -120.0})
+    for (int hacia = -179; hacia <= 180; ++hacia) {
+      SCOPED_TRACE(std::to_string(desde) + " -> " + std::to_string(hacia));
+      sfSetRVelocity(0);
+      sfMoveRobot(0.0f, 0.0f, static_cast<float>(desde));
+      simAvanzarCiclos(15);  // at rest
+      sfSetHeading(hacia);
+      const double total = DiferenciaGrados(hacia, desde);
+      double hecho = 0.0, antes = Pose().th;
+      for (int i = 0; i < 40; ++i) {
+        simAvanzarCiclos(1);
+        hecho += DiferenciaGrados(Pose().th, antes);
+        antes = Pose().th;
+        ASSERT_LE(std::abs(hecho), std::abs(total) + 1e-4) << "cycle " << i;
+      }
+      ASSERT_NEAR(DiferenciaGrados(Pose().th, hacia), 0.0, 1e-4);
+    }
+}
+
 TEST_F(Movimiento, StopsAtTheWallItDrivesAtInTheMapsFrame) {
   // Poses and stops in world coordinates (origin at the image's bottom-left corner, y up); the
   // robot is placed in its own frame: x = world Y, y = -world X.
@@ -151,6 +172,23 @@ TEST_F(Movimiento, StopsAtTheWallItDrivesAtInTheMapsFrame) {
     EXPECT_GT(std::hypot(Pose().x - p.x, Pose().y - p.y), 50.0);
     sfSetVelocity(0);
     simAvanzarCiclos(10);
+  }
+}
+
+// Scales whose cell indices or extents the world's conversions cannot hold are refused as a scale
+// that is not positive is.
+TEST_F(Movimiento, WorldScalesOutsideTheirRangeAreRefused) {
+  const imaging::Imagen mapa = fixture::ImagenDeAscii(Mapa(Pared::kArriba));
+  const struct {
+    double escala;
+    bool aceptada;
+  } casos[] = {{1e-3, true},   {kEscala, true}, {1e6, true},    {9e-4, false},
+               {3e-17, false}, {1e-300, false}, {1.1e6, false}, {1e300, false}};
+  for (const auto& c : casos) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(robot::simFijarMundoImagen(mapa, c.escala), c.aceptada ? 1 : 0) << c.escala;
+    const std::string aviso = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(aviso.empty(), c.aceptada) << c.escala << ": " << aviso;
   }
 }
 

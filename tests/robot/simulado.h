@@ -33,7 +33,7 @@ struct PuntoLeido {
 // The valid entries of a buffer, in slot order.
 inline std::vector<PuntoLeido> Puntos(BufferSonar* b) {
   std::vector<PuntoLeido> v;
-  const int32_t n = Leer(b->cuenta);
+  const int32_t n = std::atomic_ref<int32_t>(b->cuenta).load(std::memory_order_acquire);
   for (int32_t i = 0; i < n; ++i)
     if (Leer(b->valido[i]) != 0) v.push_back({Leer(b->x[i]), Leer(b->y[i])});
   return v;

@@ -1,6 +1,9 @@
 // Sonar echoes against the world and the three point buffers.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "mapas_ascii.h"
 #include "simulado.h"
@@ -150,6 +153,33 @@ TEST_F(Sonar, EmptyingEachBuffer) {
   EXPECT_EQ(Leer(sr_buf->cuenta), 12);
   EXPECT_EQ(Leer(sl_buf->cuenta), 4);
   EXPECT_EQ(Leer(sraw_buf->cuenta), 16);
+}
+
+// A reader that takes the count with an acquire load may read the entries below it as plain
+// memory: they were written before the count was published. ThreadSanitizer holds the layer to it.
+TEST_F(Sonar, EntriesBelowAnAcquiredCountAreThere) {
+  Mundo(Pared::kCaja);
+  Colocar(1000, 1000, 0);  // still: entries once written stay as they are
+  std::atomic<bool> fin{false};
+  int32_t leidas = 0;
+  std::thread lector([&] {
+    while (!fin.load()) {
+      const int32_t n = std::atomic_ref<int32_t>(sraw_buf->cuenta).load(std::memory_order_acquire);
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(sraw_buf->valido[i], 1) << i;
+        ASSERT_TRUE(std::isfinite(sraw_buf->x[i]) && std::isfinite(sraw_buf->y[i])) << i;
+      }
+      leidas = std::max(leidas, n);
+    }
+  });
+  for (int i = 0; i < 20; ++i) {  // 16 echoes a cycle: the ring does not fill and wrap meanwhile
+    simAvanzarCiclos(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  fin = true;
+  lector.join();
+  EXPECT_EQ(Leer(sraw_buf->cuenta), 320);
+  EXPECT_GT(leidas, 0);
 }
 
 TEST_F(Sonar, NoEchoesWithoutAWorldOrBeforeTheBasicProcesses) {
