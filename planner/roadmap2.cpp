@@ -30,6 +30,8 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   EnUso uso(this);
   GuardiaPlanificacion guardia;
   final = false;  // a stop request is one made during this call
+  // A builder has no time limit: a timer that a faulted search left running must not stop it.
+  Ventana().temporizador.Deshabilitar();
   ComprobarEscala(Escala);
   ListasConstructor listas;
   const double dmax = dismax7 * Escala;

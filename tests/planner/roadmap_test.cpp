@@ -799,6 +799,22 @@ TEST_F(Constructor, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
   }
 }
 
+// A search that ends with a fault leaves its timer running, aimed at the object; the next build
+// on that object has no time limit, so the timer's tick must not stop it.
+TEST_F(Constructor, TimerLeftByAFaultedSearchDoesNotStopTheNextBuild) {
+  int64_t ms = 0;
+  trazea::InstalarReloj([&] { return ms += 50; });
+  trazea::Ventana().temporizador.Habilitar(&obj, 10);
+  Parametros p;
+  p.fichero = fixture::EscribirAscii(kHabitaciones, "temporizador.bmp");
+  p.ample7 = 32, p.alt7 = 16;
+  Roadmap r = Dimensionar(p);
+  Construir(obj, p, r);
+  trazea::InstalarReloj(nullptr);
+  EXPECT_EQ(r.v7.n1, p.vmax + 1);
+  EXPECT_FALSE(obj.final);
+}
+
 // A hook that deletes the object whose method is running: the object lives on until the method
 // ends, which finishes its work as usual (a freed object under the method is what the sanitizer
 // build would report), and is freed then (or the leak check reports it).
