@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "holgura.h"
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
 
@@ -54,13 +55,26 @@ struct MapaBits {
   std::vector<uint64_t> bits;
 };
 
+// How the segment tests were answered: by the clearance prefilter (clear, blocked) or by the
+// exact test over the mask's spans.
+struct CuentasPrefiltro {
+  int64_t libres = 0, bloqueados = 0, exactas = 0;
+};
+
 // Kept between calls so that a test allocates nothing: per-row outline extremes, the discs'
-// half-widths by row distance (for the radius they were last built for) and the bitmap.
+// half-widths by row distance (for the radius they were last built for), the bitmap and its
+// clearance map.
 struct Borrador {
   std::vector<int64_t> izquierda, derecha;
   std::vector<int64_t> semiancho;
   int64_t radioSemiancho = -1;
   MapaBits mapa;
+  // The clearance map of `mapa`, built once enough tests have run on it to pay for it, dropped
+  // with it (Recta).
+  MapaHolgura holgura;
+  bool holguraLista = false;
+  int64_t pruebasDelMapa = 0;  // tests since `mapa` was built
+  CuentasPrefiltro cuentas;    // counted by Recta, read by tests and benchmarks
 };
 
 // ---- Host hooks ------------------------------------------------------------------------------------
@@ -134,6 +148,7 @@ struct Ajustes {
   std::atomic<bool> semillaFija{false};        // FijarSemilla / QuitarSemilla; read by Aleatorio
   std::atomic<uint64_t> semilla{0};            // FijarSemilla
   std::atomic<int32_t> capacidadListas{1001};  // rows of the builders' lists; FijarCapacidadListas
+  std::atomic<bool> prefiltro{true};           // Recta's clearance prefilter; ActivarPrefiltro
 };
 extern Ajustes ajustes;
 

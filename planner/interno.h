@@ -173,6 +173,10 @@ enum class EstadoDisco : int8_t { Desconocido, Libre, Bloqueado };
 // number, negative (no disc is drawn) or too large to bound the mask's corners, an end off any
 // 16-bit map.
 EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala);
+// How this thread's segment tests were answered (Borrador::cuentas).
+CuentasPrefiltro& CuentasDelPrefiltro();
+// The clearance prefilter, on by default; off, every test takes the exact path (for comparisons).
+void ActivarPrefiltro(bool activo);
 
 // ---- Builder blocks shared by RoadMap and RoadMap2 ---------------------------------------------------
 // A local list of the builders: rows 0 to filas - 1, columns 0 to 2 of 16-bit integers, zeroed;

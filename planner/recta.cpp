@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "holgura.h"
 #include "interno.h"
 #include <imaging/disco.h>
 
@@ -369,6 +370,8 @@ bool PrepararMapa(Borrador& b) {
   imaging::Vista v;
   if (!imaging::VistaDe(id, &v) || generacion == 0) return false;
   Construir(b.mapa, id, generacion, v);
+  b.holguraLista = false;
+  b.pruebasDelMapa = 0;
   return true;
 }
 
@@ -376,7 +379,98 @@ bool PrepararMapa(Borrador& b) {
 // of a 16-bit map, so that no conversion of the test can fault.
 constexpr double kRadioAcotado = 1048576.0;
 
+// ---- Clearance prefilter --------------------------------------------------------------------------
+// With r = radi × Escala and the segment AB as given (unrounded), the mask holds only pixels
+// within r + kMargenFuera of AB, and every pixel within r − kMargenDentro of AB away from its
+// ends; a sample pixel p along AB with no obstacle within ρ of it, or one within ρ', then
+// answers for the whole mask. The margins come from how the mask is rasterised:
+//   - corners: the offsets dx, dy are rounded (each by up to 1/2, so the offset vector by up to
+//     √2/2 from the normal of length r), then each corner is rounded (another √2/2): a corner
+//     lies within √2 of its ideal place at distance r from A or B.
+//   - outline lines: every pixel of a line lies within 1/2 of the line between its two integer
+//     corners, along the minor axis, so within 1/2 of it.
+//   - disc radius: R = nearest(r) <= r + 1/2 around the centre nearest(A), √2/2 from A: the disc
+//     lies within r + 1/2 + √2/2 of A.
+//   - row fill: a row's span lies between two outline pixels of that row, so within the convex
+//     hull of the outline pixels.
+// Outside: the corners lie within r + √2 of AB and the stadium of that radius is convex, so the
+// filled outline lies within r + √2 + 1/2 ≈ r + 1.914 of AB and the discs within r + 1.207:
+// kMargenFuera = 2. Inside: a point at depth ε + δ in the ideal rectangle (half-width r along AB,
+// between the lines across A and B) is at depth δ in the rasterised quadrilateral (each side
+// moves by at most ε = √2 when its corners move by that much), and a point at depth δ = 1 has
+// on its row an outline pixel of each crossing side within 1 of the crossing (the line rule
+// puts one within 1/2, 1 with its ties), so it is filled. With the sample pixel p within √2/2 of
+// its point s on AB: an obstacle within r − (√2 + 1 + √2/2) ≈ r − 3.121 of p lies within
+// r − 2.414 of s, across AB, and within r − 2.414 + 2.414 = r of s along AB, so it is in the mask
+// when s is at least r from both ends: kMargenDentro = 3.2. That holds where the quadrilateral is a
+// proper convex one, which kRadioMinimoDentro = 4 keeps. The end discs themselves are decided
+// exactly: the disc of radius R around pixel c covers an obstacle exactly when the squared
+// clearance at c is at most R².
+// The sample step: points every h along AB, so each point of AB is within h/2 of one; a mask
+// pixel is then within √((r + 2)² + (h/2)²) of a sample point and √2/2 more of its pixel.
+constexpr double kMargenFuera = 2.0;
+constexpr double kMargenDentro = 3.2;
+constexpr double kRadioMinimoDentro = 4.0;
+constexpr double kRedondeoMuestra = 0.7072;  // √2/2, rounded up
+// Below a pixel the mask is the segment's line and its end pixels; above this the samples would
+// be few and the margins small against the radius: both take the exact test.
+constexpr double kRadioMinimo = 1.0;
+constexpr double kRadioMaximo = 1000.0;
+constexpr int64_t kMuestrasMaximas = 8192;
+
+enum class Veredicto { Libre, Bloqueado, Exacto };
+
+Veredicto Prefiltrar(const Borrador& b, double ax, double ay, double bx, double by, double r,
+                     const Mascara& m) {
+  if (!(r >= kRadioMinimo && r <= kRadioMaximo)) return Veredicto::Exacto;
+  const MapaHolgura& h = b.holgura;
+  const int64_t ancho = h.ancho, alto = h.alto;
+  auto dentro = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < ancho && y < alto; };
+  // The ends' pixels are the discs' centres; a segment leaving the image takes the exact test.
+  if (!dentro(m.ax, m.ay) || !dentro(m.bx, m.by)) return Veredicto::Exacto;
+  const double radioDisco = static_cast<double>(m.radio);
+  const double r2Disco = radioDisco * radioDisco;
+  const uint32_t dA = h.En(m.ax, m.ay), dB = h.En(m.bx, m.by);
+  if (m.radio >= 0 && (static_cast<double>(dA) <= r2Disco || static_cast<double>(dB) <= r2Disco))
+    return Veredicto::Bloqueado;
+
+  const double ex = bx - ax, ey = by - ay;
+  const double largo = std::sqrt(ex * ex + ey * ey);
+  const double paso = std::max(1.0, (r + kMargenFuera) / 2.0);
+  const double muestras = std::ceil(largo / paso);
+  if (!(muestras <= static_cast<double>(kMuestrasMaximas))) return Veredicto::Exacto;
+  const auto n = static_cast<int64_t>(muestras);
+  const double pasoReal = n > 0 ? largo / static_cast<double>(n) : 0.0;
+  const double fuera =
+      std::sqrt((r + kMargenFuera) * (r + kMargenFuera) + pasoReal * pasoReal / 4.0) + kRedondeoMuestra;
+  const double fuera2 = fuera * fuera;
+  const double rDentro = r - kMargenDentro;
+  const double dentro2 = r >= kRadioMinimoDentro ? rDentro * rDentro : -1.0;
+
+  bool libre = static_cast<double>(dA) > fuera2 && static_cast<double>(dB) > fuera2;
+  for (int64_t k = 1; k < n; ++k) {
+    const double t = static_cast<double>(k) / static_cast<double>(n);
+    const double sx = ax + ex * t, sy = ay + ey * t;
+    const int64_t px = static_cast<int64_t>(std::floor(sx + 0.5)),
+                  py = static_cast<int64_t>(std::floor(sy + 0.5));
+    if (!dentro(px, py)) return Veredicto::Exacto;
+    const double d2 = h.En(px, py);
+    const double recorrido = pasoReal * static_cast<double>(k);
+    if (d2 <= dentro2 && recorrido >= r && largo - recorrido >= r) return Veredicto::Bloqueado;
+    if (d2 <= fuera2) libre = false;
+  }
+  return libre ? Veredicto::Libre : Veredicto::Exacto;
+}
+
 }  // namespace
+
+CuentasPrefiltro& CuentasDelPrefiltro() {
+  return Estado().borrador.cuentas;
+}
+
+void ActivarPrefiltro(bool activo) {
+  ajustes.prefiltro.store(activo, std::memory_order_relaxed);
+}
 
 IdentidadMapa MapaDeLaPrueba() {
   const MIL_ID id = Estado().BufferMapa;
@@ -421,6 +515,28 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
     talla_obst = true;
     return;
   }
+  if (ajustes.prefiltro.load(std::memory_order_relaxed)) {
+    // The clearance map costs a few passes over the image: built once the tests on this map
+    // would have cost as much.
+    if (!b.holguraLista && ++b.pruebasDelMapa >= std::max<int64_t>(64, b.mapa.ancho * b.mapa.alto / 64)) {
+      ConstruirHolgura(b.holgura, b.mapa.ancho, b.mapa.alto, b.mapa.bits.data(), b.mapa.palabras);
+      b.holguraLista = true;
+    }
+    if (b.holguraLista) {
+      switch (Prefiltrar(b, axr, ayr, bxr, byr, radi_minim * Escala, m)) {
+        case Veredicto::Libre:
+          ++b.cuentas.libres;
+          return;
+        case Veredicto::Bloqueado:
+          ++b.cuentas.bloqueados;
+          talla_obst = true;
+          return;
+        case Veredicto::Exacto:
+          break;
+      }
+    }
+  }
+  ++b.cuentas.exactas;
   talla_obst = Barrer(m, b);
 }
 

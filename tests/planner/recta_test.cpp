@@ -481,6 +481,82 @@ TEST_F(SegmentoTest, SameAnswersAsTheWholeImageMethod) {
   EXPECT_LT(bloqueados, total * 4 / 5);
 }
 
+// A segment as the builders ask for: both ends on free-looking ground of the map, up to 80 px
+// apart, radius 1 to 20 px; now and then one end off the image.
+Segmento SegmentoDeRoadmap(std::mt19937& g, int ancho, int alto) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  Segmento s{std::floor(u(g) * ancho), std::floor(u(g) * alto), 0, 0};
+  const double largo = u(g) * 80.0, angulo = u(g) * 6.283185307179586;
+  s.bx = std::round(s.ax + largo * std::cos(angulo));
+  s.by = std::round(s.ay + largo * std::sin(angulo));
+  s.radi = std::pow(20.0, u(g));
+  if (u(g) < 0.5) s.radi = std::round(s.radi * 2.0) / 2.0;  // whole and half radii, the ties of R
+  return s;
+}
+
+// The clearance prefilter answers most roadmap-like tests on its own; wherever it answers, the
+// answer is the whole-image method's. Random maps of several densities (with near-black and
+// colour pixels, which are free) and the bundled map; radii from 0.1 to 20 px; segments that
+// leave the image.
+TEST_F(SegmentoTest, PrefilteredAnswersAreTheWholeImageMethods) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int kParte = 8;  // the reference's whole-image passes are slow under the sanitizers
+#else
+  constexpr int kParte = 1;
+#endif
+  std::mt19937 g(31337);
+  struct Mapa {
+    imaging::Imagen img;
+    int segmentos;
+  };
+  std::vector<Mapa> mapas;
+  for (const double d : {0.0, 0.0005, 0.003, 0.01, 0.03})
+    for (int k = 0; k < 3; ++k)
+      mapas.push_back({MapaAleatorio(g, 72 + 9 * k, 48 + 5 * k, d), 13000 / kParte});
+  imaging::Imagen planta;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp(TRAZEA_MAPA_PLANTA, &planta, &error)) << error;
+  mapas.push_back({planta, 3000 / kParte});
+
+  const trazea::CuentasPrefiltro antes = trazea::CuentasDelPrefiltro();
+  int64_t bloqueados = 0, total = 0;
+  for (const Mapa& m : mapas) {
+    Cargar(m.img, "prefiltro.bmp");
+    const MIL_ID mapa = trazea::Estado().BufferMapa, trabajo = trazea::Estado().BufferTrabajo;
+    for (int i = 0; i < m.segmentos; ++i) {
+      const Segmento s = i % 4 == 0 ? SegmentoAleatorio(g, m.img.ancho, m.img.alto)
+                                    : SegmentoDeRoadmap(g, m.img.ancho, m.img.alto);
+      MascaraPorFilas(Esquinas(s), trabajo);
+      const bool esperado = MinimoEsCero(mapa, trabajo);
+      ASSERT_EQ(Recta(s), esperado) << s << " on " << m.img.ancho << "x" << m.img.alto;
+      bloqueados += esperado;
+      ++total;
+    }
+  }
+  const trazea::CuentasPrefiltro& despues = trazea::CuentasDelPrefiltro();
+  const int64_t libres = despues.libres - antes.libres, cerrados = despues.bloqueados - antes.bloqueados;
+  // Both answers are common, and the prefilter gave a good share of each.
+  EXPECT_GT(bloqueados, total / 5);
+  EXPECT_LT(bloqueados, total * 4 / 5);
+  EXPECT_GT(libres, (total - bloqueados) / 8);
+  EXPECT_GT(cerrados, bloqueados / 8);
+}
+
+// Once the clearance map is built, a write into the map still shows at the next test.
+TEST_F(SegmentoTest, AMapWrittenAfterTheClearanceMapIsBuiltIsSeen) {
+  CargarConPixel(40, 40, 0, 0);
+  const MIL_ID mapa = trazea::Estado().BufferMapa;
+  const Segmento s{5, 20, 35, 20, 3};
+  const trazea::CuentasPrefiltro antes = trazea::CuentasDelPrefiltro();
+  for (int i = 0; i < 200; ++i) ASSERT_FALSE(Recta(s));
+  EXPECT_GT(trazea::CuentasDelPrefiltro().libres, antes.libres);
+  const uint8_t negro[3] = {0, 0, 0}, blanco[3] = {255, 255, 255};
+  MbufPutPixel(mapa, 20, 22, negro);
+  EXPECT_TRUE(Recta(s));
+  MbufPutPixel(mapa, 20, 22, blanco);
+  EXPECT_FALSE(Recta(s));
+}
+
 // Where the seed fill works (r >= 2 px, midpoint on the image), it paints exactly the
 // row-filled mask, with one exception found on 200000 random cases: a segment shorter than about
 // 2 px makes a rectangle about one pixel long, and its two long cross lines can leave a one-pixel
