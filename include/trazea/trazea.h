@@ -168,9 +168,10 @@ class TRAZEA_API Velmor {
   //   would be empty) or Sys names no imaging system (0 or freed); fault 7 when the map is larger
   //   than the image buffers take (decided on the file's headers, before the file is read), or an
   //   allocation fails. These used to give an empty roadmap after lines on standard error.
-  // - `final` is cleared at the start; set at any yield (the hook, the timer's tick) it ends the
-  //   call with fault 18, what was written staying written. Besides the yield before the nodes and
-  //   the one per node, a sampling that has failed 65536 draws yields after every 65536 more.
+  // - `final` is cleared at the start, and a timer that a faulted search left running is stopped
+  //   (a build has no time limit). Set at any yield (by the host's hook) it ends the call with
+  //   fault 18, what was written staying written. Besides the yield before the nodes and the one
+  //   per node, a sampling that has failed 65536 draws yields after every 65536 more.
   // - Fault 5 when the sampling area or zone has no free pixel that the draws reach: x and y come
   //   from two draws, so a pixel counts by the pairs of draws that land on it, and pixels that
   //   fewer than 256 of the 2^48 pairs reach in all count as none (with both extents negative only
