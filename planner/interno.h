@@ -36,8 +36,9 @@ constexpr int32_t kNegro = 0;
 class Lienzo {
  public:
   // Loads a 24-bit bitmap as the picture; the canvas takes its size. Fault 53 when the file does
-  // not exist, 481 when it is not a readable bitmap; the old picture then stays.
-  void CargarImagen(const std::string& fichero);
+  // not exist, 481 when it is not a readable bitmap; the old picture then stays. With `leida`,
+  // the decoded picture is handed back, so that the image buffers need not read the file again.
+  void CargarImagen(const std::string& fichero, imaging::Imagen* leida = nullptr);
   // Coordinate system (0, 0)-(ancho, alto): one user unit stays one image pixel whatever the
   // host passes, so there is nothing to keep.
   void FijarEscala(double /*ancho*/, double /*alto*/) {}
@@ -110,7 +111,9 @@ VentanaDepuracion& Ventana();  // creates the debug window on first use
 // Loads the map into the canvas, then into a new buffer pair (CargarMapa); the pair it replaces
 // is freed. Faults 53/481 before the imaging layer is asked for anything.
 void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys);
-void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys);
+// With `leida`, the file's picture as the canvas decoded it: the map buffer is filled from it
+// instead of reading the file once more.
+void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imaging::Imagen* leida = nullptr);
 
 // ---- Event pump, messages, clock ----------------------------------------------------------------
 // The search pumps once per iteration, so the pump's common case is a counter

@@ -52,7 +52,7 @@ bool Radio(double r, int64_t& R) {
 
 }  // namespace
 
-void Lienzo::CargarImagen(const std::string& fichero) {
+void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
   std::error_code ec;
   if (fichero.empty() || !std::filesystem::exists(fichero, ec)) LanzarFalla(53);
   imaging::Imagen img;
@@ -79,6 +79,7 @@ void Lienzo::CargarImagen(const std::string& fichero) {
   ancho_ = img.ancho;
   alto_ = img.alto;
   ++version_;
+  if (leida != nullptr) *leida = std::move(img);
 }
 
 int32_t Lienzo::LeerPunto(double x, double y) const {

@@ -19,8 +19,9 @@ constexpr int32_t kMaxPuntosControl = 1001 / kMuestrasPorTramo;
 // loads the buffer pair; the canvas is left as it is.
 void CargarSoloBuffers(const std::string& fichero, int32_t App, int32_t Sys) {
   Lienzo prueba;
-  prueba.CargarImagen(fichero);
-  CargarMapa(fichero, App, Sys);
+  imaging::Imagen leida;
+  prueba.CargarImagen(fichero, &leida);
+  CargarMapa(fichero, App, Sys, &leida);
 }
 
 // What SplinesLibre may change, taken back on every way out but success.

@@ -122,7 +122,7 @@ VentanaDepuracion& Ventana() {
   return *e.buffer;
 }
 
-void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
+void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imaging::Imagen* leida) {
   // Buffers on no system would leave the builders nothing to test against.
   if (!imaging::EsSistema(Sys))
     LanzarFalla(5, "Invalid procedure call or argument: Sys names no imaging system");
@@ -145,7 +145,11 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
     if (e.BufferMapa != M_NULL) MbufFree(e.BufferMapa);
     LanzarFalla(7, "Out of memory: the image buffers of the map could not be allocated");
   }
-  MbufLoad(fichero.c_str(), e.BufferMapa);
+  if (leida != nullptr) {
+    imaging::CargarImagen(*leida, e.BufferMapa);
+  } else {
+    MbufLoad(fichero.c_str(), e.BufferMapa);
+  }
   MbufClear(e.BufferTrabajo, 255.0);
   par.mapa = e.BufferMapa;
   par.trabajo = e.BufferTrabajo;
@@ -153,8 +157,10 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys) {
 }
 
 void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys) {
-  Ventana().mapa.CargarImagen(fichero);
-  CargarMapa(fichero, App, Sys);
+  // One read of the file: the canvas decodes it, the map buffer takes the same picture.
+  imaging::Imagen leida;
+  Ventana().mapa.CargarImagen(fichero, &leida);
+  CargarMapa(fichero, App, Sys, &leida);
 }
 
 GuardiaPlanificacion::GuardiaPlanificacion() {
