@@ -3,6 +3,7 @@
 // and its zero byte or a port number; nothing it does may overrun, hang or leak.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 
@@ -24,12 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     relevo.Alimentar(std::span<const uint8_t>(datos + i, largo), ahora, salida);
     i += largo;
   }
-  // Whatever still waits is answered once its wait has run out.
+  // Whatever still waits is answered once its wait has run out (replies keep the order of the
+  // requests, so one may come later than its own wait): each turn answers at least one.
   while (relevo.ProximoVencimiento() >= 0.0) {
-    const double vence = relevo.ProximoVencimiento();
-    if (vence < ahora) std::abort();  // a request that should have been answered already
-    ahora = vence;
+    const double antes = relevo.ProximoVencimiento();
+    const size_t respuestas = salida.registro.size();
+    ahora = std::max(ahora, antes);
     relevo.Vencer(ahora, salida);
+    if (salida.registro.size() == respuestas) std::abort();  // a wait that never ends
   }
   return 0;
 }
