@@ -109,6 +109,22 @@ void SemillasPanTilt(const std::string& carpeta) {
   Escribir(carpeta, "direcciones", std::string("\x0f") + "127.000.000.001" + s);
 }
 
+// Behaviour files as the README and the robot layer's tests write them.
+void SemillasConductas(const std::string& carpeta) {
+  Escribir(carpeta, "ejemplo",
+           "# name                 behaviour           priority weight interrupted parameters\n"
+           "\"Velocidad Constante\"  sfConstantVelocity  1 1 0  300\n"
+           "lejos                  sfKeepOff           0 1 0  800 150\n"
+           "evita                  sfAvoidCollision    0 1 0  700 300 45 1\n"
+           "parar                  sfStop              2 1 1\n"
+           "ir                     sfAttendAtPos       0 1 0  2000 -1000  300 100 0 0\n");
+  Escribir(carpeta, "metas",
+           "cerca sfAttendAtPos 0 1 0 300 0 300 100 0 0\r\n"
+           "lejos sfAttendAtPos 0 1 0 0 3000 300 100 0 0\r\n\r\n"
+           "parar sfStop 3 1 0\r\n");
+  Escribir(carpeta, "sin-cerrar", "\"abierto sfStop 0 1 0\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +134,7 @@ int main(int argc, char** argv) {
   }
   const std::string objetivo = argv[1], carpeta = argv[2];
   if (objetivo == "fuzz_bmp") SemillasBmp(carpeta);
+  if (objetivo == "fuzz_conductas") SemillasConductas(carpeta);
   if (objetivo == "fuzz_relevo") SemillasRelevo(carpeta);
   if (objetivo == "fuzz_pantilt") SemillasPanTilt(carpeta);
   if (objetivo == "fuzz_descripcion") SemillasDescripcion(carpeta, TRAZEA_MAPAS);
