@@ -99,8 +99,8 @@ struct GuionJoystick {
 struct Guion {
   bool arranca = true;  // false: no interface can be made
   Fallos teclado = {};
-  std::vector<GuionJoystick> joysticks;  // attached, in enumeration order
-  std::vector<Tecla> pulsadas;           // keys held down, for both numberings
+  std::vector<GuionJoystick> joysticks = {};  // attached, in enumeration order
+  std::vector<Tecla> pulsadas = {};           // keys held down, for both numberings
 };
 
 // Interfaces made and key states read from now on come from the script, or from the system.

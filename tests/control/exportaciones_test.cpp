@@ -1,5 +1,5 @@
-// What librovimo.so exports: its defined dynamic symbols are all among the 58 of the export
-// table, and the version script lists exactly the table's names.
+// What librovimo.so exports: its defined dynamic symbols are exactly the 58 of the export table,
+// and the version script lists exactly the table's names.
 #include "exportaciones.h"
 
 #include <elf.h>
@@ -55,26 +55,15 @@ std::set<std::string> NombresDeLaTabla() {
   return nombres;
 }
 
-TEST(Exports, EveryDefinedDynamicSymbolIsOneOfTheFiftyEight) {
+TEST(Exports, TheDefinedDynamicSymbolsAreExactlyTheFiftyEight) {
   const auto so = LeerFichero(ROVIMO_SO);
   ASSERT_FALSE(so.empty()) << ROVIMO_SO;
   const auto exportados = SimbolosDinamicosDefinidos(so);
   const auto tabla = NombresDeLaTabla();
-  EXPECT_FALSE(exportados.empty());
   for (const auto& s : exportados)
     EXPECT_TRUE(tabla.count(s)) << s << " is exported but is not one of the 58";
-  // Built so far: the library must export these already.
-  for (const char* hecho :
-       {"ConexionConRobot", "DesconexionRobot", "AvanzarRobot", "RetrocederRobot", "GirarRobotIzquierda",
-        "GirarRobotDerecha", "DetenerTraslacionRobot", "DetenerGiroRobot", "GirarRobotHastaAnguloN",
-        "GetRobotPosition", "ThreadState", "CargarBehaviors", "DescargarBehaviors", "Behav_Loaded",
-        "Behav_Kill", "Behav_Pause", "Behav_Resume", "SeguirSpline"})
-    EXPECT_TRUE(exportados.count(hecho)) << hecho;
-  for (const char* hecho :
-       {"ConectarPAN_TILT", "DesconectarPAN_TILT", "PanDerecha", "PanIzquierda", "TiltArriba", "TiltAbajo",
-        "DetenerPan", "DetenerTilt", "GirarPanHastaAnguloN", "GirarTiltHastaAnguloN", "PosicionPAN",
-        "PosicionTILT", "VelocidadPAN", "LanzarThreadPanTilt"})
-    EXPECT_TRUE(exportados.count(hecho)) << hecho;
+  for (const auto& s : tabla)
+    EXPECT_TRUE(exportados.count(s)) << s << " is one of the 58 but is not exported";
 }
 
 TEST(Exports, VersionScriptListsExactlyTheTableNames) {

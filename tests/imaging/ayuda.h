@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "errores.h"
 #include <imaging/imaging.h>
 
 namespace prueba {
@@ -48,14 +49,6 @@ inline std::string Volcado(MIL_ID buf) {
           reinterpret_cast<const char*>(v.banda[b] + static_cast<size_t>(y) * static_cast<size_t>(v.paso)),
           static_cast<size_t>(v.ancho));
   return s;
-}
-
-// Runs f and returns what it wrote on the standard error stream.
-template <class F>
-std::string Errores(F&& f) {
-  testing::internal::CaptureStderr();
-  f();
-  return testing::internal::GetCapturedStderr();
 }
 
 }  // namespace prueba

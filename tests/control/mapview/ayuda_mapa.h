@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "errores.h"
 #include "estado.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
@@ -48,12 +49,5 @@ struct MapaAbierto {
   MapaAbierto(const MapaAbierto&) = delete;
   MapaAbierto& operator=(const MapaAbierto&) = delete;
 };
-
-template <class F>
-std::string Errores(F&& f) {
-  testing::internal::CaptureStderr();
-  f();
-  return testing::internal::GetCapturedStderr();
-}
 
 }  // namespace prueba
