@@ -3,7 +3,7 @@ JOBS   ?= $(shell nproc)
 CMAKE  := cmake -G Ninja -Wno-dev
 PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
           libpng-dev libtiff-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev
-MAP    ?= maps/planta.bmp
+DEMO_ARGS ?=
 # ThreadSanitizer cannot map its shadow memory under the widest address randomisation of some
 # kernels; run its tests without randomisation where the system allows it.
 SINASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
@@ -27,7 +27,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 demo: build
-	./build/host/trazea_demo $(MAP) build/demo
+	./build/host/trazea_demo --salida build/demo $(DEMO_ARGS)
 
 test: test-release test-asan test-tsan test-fuzz
 

@@ -1,372 +1,486 @@
-// Example host: plans a route on a map image with the planner and drives the simulated robot.
+// Example host: the whole system from one command. It opens a map from its description file in
+// the map view, saves it, plans on the saved image with the planner, traces the spline on the
+// map and drives the simulated robot along it through the control library, while the map view,
+// the camera head and the camera follow. `trazea_demo --help` lists the options and exit statuses.
 //
-//   trazea_demo [map.bmp] [output folder] [--busqueda corta|publicada]
-//
-// Builds a roadmap from a start in the lower-left room to a goal in the upper-right room and runs
-// both searches on it: the shortest route (RutaMasCorta) and the published depth-first search
-// (backtracking). It shapes one of them (the shortest by default, the published one with
-// `--busqueda publicada`): corner cutting, the turns, and the spline (SplinesLibre, which keeps the
-// curve clear of the map; Splines with the published search). It prints what each step produced
-// and writes the debug window's canvas and a picture of both routes as PNG files. Then it drives
-// the simulated robot through the control library (ConexionConRobot, SeguirSpline polled with
-// ThreadState, GetRobotPosition), in a world made of the same map, along straight moves between
-// spline samples chosen so that each move's chord keeps clear. Exit status 0 when every move ended
-// within its arrival radius without touching an obstacle.
+// Everything the control library offers goes through <rovimo/rovimo.h>; of the stand-ins only
+// their own set-up calls are used (the simulated world and time scale) and the imaging layer's
+// picture writers.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "opciones.h"
+#include "plan.h"
+#include "relevo.h"
+#include "ventanas.h"
 #include <imaging/imaging.h>
-#include <robot/robot.h>  // the simulator's own calls only: world, stepping, clock, contacts
+#include <robot/robot.h>  // the simulator's own calls only: world, time, contacts
 #include <rovimo/rovimo.h>
 #include <trazea/trazea.h>
 
+namespace fs = std::filesystem;
+
+namespace anfitrion {
+
 namespace {
 
-using trazea::Arreglo2D;
-using trazea::Matriu;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kPasosPorGrado = 20;       // the head's position unit is 0.05 degrees
+constexpr int kLimitePan = 3000;         // ±150 degrees
+constexpr int16_t kVelocidadPan = 1000;  // steps per second
 
-struct Parametros {
-  double mmPorPixel = 40.0;   // map scale
-  double radioRobot = 400.0;  // mm, the planner's corridor; the simulated body is robot::kRadio
-  int16_t nodos = 200;
-  int16_t distanciaMax = 3000;  // mm
-  int16_t distanciaMin = 0;
-  int16_t vecinos = 2;                 // a new node stops after vecinos + 1 edges
-  int16_t gradoMax = 4;                // an earlier node takes edges while its degree is below this
-  double inicioX = 40, inicioY = 260;  // map pixels
-  double destinoX = 360, destinoY = 40;
-  int32_t llegadaPaso = 150;  // mm: a move on the way has arrived this near its goal
-  int32_t llegadaFinal = 60;  // mm: the last one
-  bool publicada = false;     // shape the published search's route instead of the shortest
-};
-
-void Dimensionar(Matriu& m, int32_t filas, int32_t columnas) {
-  m.mat.Dimensionar(0, filas, 0, columnas);
+double Normalizar(double grados) {
+  grados = std::fmod(grados, 360.0);
+  if (grados > 180) grados -= 360;
+  if (grados <= -180) grados += 360;
+  return grados;
 }
 
-void ImprimirRuta(const char* titulo, Matriu& cami, Matriu& v7) {
-  std::printf("%s:", titulo);
-  for (int32_t j = 0; j <= cami.mat.Superior(1); ++j) {
-    const int16_t n = cami.mat(2, j);
-    if (n == 0 && j > 0) break;
-    std::printf(" %d(%d,%d)", n, v7.mat(n, 0), v7.mat(n, 1));
-  }
-  std::printf("\n");
-}
-
-// ---- Planning ------------------------------------------------------------------------------------
-
-struct Plan {
-  Matriu v7, tree7, dist7;
-  Matriu corta, publicada;  // route matrices of the two searches
-  float longitudCorta = 0, longitudPublicada = 0;
-  Arreglo2D<double> muestras;
-  int16_t ultima = -1;  // last valid sample
-};
-
-struct Mapa {
-  std::string fichero;
-  int32_t ancho = 0, alto = 0;
-  int32_t app = 0, sys = 0;
-};
-
-// Both searches on one roadmap. RutaMasCorta leaves the adjacency's search column as it found it,
-// so backtracking may follow it on the same matrices.
-bool Buscar(trazea::Velmor& planificador, Plan& plan) {
-  int32_t meta = 2, inicio = 1, limIter = 20000000, limTiempo = 5000;
-  double limCaminos = 200;
-  trazea::Variante corta, publicada;
-  const bool hayCorta =
-      planificador.RutaMasCorta(meta, inicio, plan.corta, plan.tree7, plan.dist7, plan.v7, corta) != 0;
-  const bool hayPublicada =
-      planificador.backtracking(meta, inicio, plan.publicada, plan.tree7, plan.dist7, plan.v7, publicada,
-                                limCaminos, limIter, limTiempo) != 0;
-  if (!hayCorta || !hayPublicada) return false;
-  plan.longitudCorta = static_cast<float>(trazea::ValorNumerico(corta));
-  plan.longitudPublicada = static_cast<float>(trazea::ValorNumerico(publicada));
-  std::printf("shortest route: %d nodes, length %.1f pixels\n", plan.corta.n2,
-              static_cast<double>(plan.longitudCorta));
-  ImprimirRuta("  nodes", plan.corta, plan.v7);
-  std::printf("published search's route: %d nodes, length %.1f pixels\n", plan.publicada.n2,
-              static_cast<double>(plan.longitudPublicada));
-  ImprimirRuta("  nodes", plan.publicada, plan.v7);
-  return true;
-}
-
-// Roadmap, both searches, and the shaping of the chosen route. False when there is no plan.
-bool Planificar(trazea::Velmor& planificador, const Mapa& mapa, const Parametros& p,
-                const std::filesystem::path& salida, Plan& plan) {
-  const int16_t vmax = p.nodos;
-  const int32_t columnas = std::max<int32_t>(p.gradoMax, p.vecinos + 1) + 1 + 2;
-  Dimensionar(plan.v7, vmax + 1, 2);
-  Dimensionar(plan.tree7, vmax + 1, columnas);
-  Dimensionar(plan.dist7, vmax, vmax);
-  Dimensionar(plan.corta, 2, vmax + 1);
-  Dimensionar(plan.publicada, 2, vmax + 1);
-
-  std::string fichero = mapa.fichero;
-  double escala = 1.0 / p.mmPorPixel;  // pixels per mm
-  int16_t ample = static_cast<int16_t>(mapa.ancho), alt = static_cast<int16_t>(mapa.alto);
-  float rad = static_cast<float>(p.radioRobot);
-  bool replanif = false, visualizar = true;
-  trazea::Zona zona;
-  int32_t app = mapa.app, sys = mapa.sys;
-  int16_t nodos = p.nodos, dmax = p.distanciaMax, dmin = p.distanciaMin, vecinos = p.vecinos,
-          grado = p.gradoMax;
-  double ix = p.inicioX, iy = p.inicioY, dx = p.destinoX, dy = p.destinoY;
-  planificador.RoadMap(fichero, plan.v7, plan.tree7, plan.dist7, escala, ample, alt, rad, nodos, dmax, dmin,
-                       vecinos, grado, ix, iy, dx, dy, app, sys, replanif, zona, visualizar);
-  int32_t aristas = 0;
-  for (int32_t i = 1; i <= vmax; ++i) aristas += plan.tree7.mat(i, 1);
-  std::printf("roadmap: %d nodes, %d edges\n", vmax, aristas / 2);
-  trazea::GuardarLienzoPng((salida / "1-roadmap.png").string());
-
-  if (!Buscar(planificador, plan)) {
-    std::printf("no route between start and goal\n");
-    return false;
-  }
-  trazea::GuardarLienzoPng((salida / "2-route.png").string());
-
-  Matriu& cami = p.publicada ? plan.publicada : plan.corta;
-  std::printf("shaping the %s\n", p.publicada ? "published search's route" : "shortest route");
-  double radio = p.radioRobot;
-  Matriu resultado;
-  planificador.smooth(cami, plan.v7, resultado, escala, radio);
-  std::printf("after corner cutting: %d nodes\n", cami.n2);
-  ImprimirRuta("  nodes", cami, plan.v7);
-
-  planificador.RadiGir(cami, plan.v7);
-  if (p.publicada) {
-    plan.ultima = planificador.Splines(cami, plan.v7, plan.muestras);
-  } else {
-    plan.ultima = planificador.SplinesLibre(cami, plan.v7, plan.muestras, fichero, app, sys, radio, escala);
-    if (plan.ultima < 0) {
-      std::printf("spline: a leg of the route is blocked at %.0f mm\n", p.radioRobot);
-      return false;
-    }
-  }
-  std::printf("spline: %d samples, from (%.1f, %.1f) to (%.1f, %.1f) pixels\n", plan.ultima + 1,
-              plan.muestras(0, 0), plan.muestras(0, 1), plan.muestras(plan.ultima, 0),
-              plan.muestras(plan.ultima, 1));
-  trazea::GuardarLienzoPng((salida / "3-final.png").string());
-  return true;
-}
-
-// The map with both searches' routes drawn on it: the published one in orange, the shortest in
-// blue, start and goal in red.
-void DibujarRutas(const Mapa& mapa, const Plan& plan, const std::string& fichero) {
+// A buffer of the imaging layer as a PNG, through its pixel view.
+bool GuardarBufferPng(MIL_ID buffer, const std::string& fichero) {
+  imaging::Vista v;
+  if (!imaging::VistaDe(buffer, &v)) return false;
   imaging::Imagen img;
-  std::string error;
-  if (!imaging::CargarBmp(mapa.fichero, &img, &error)) return;
-  auto pintar = [&](int64_t x, int64_t y, unsigned char r, unsigned char g, unsigned char b) {
-    if (x < 0 || y < 0 || x >= img.ancho || y >= img.alto) return;
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(img.ancho) + static_cast<size_t>(x)) * 3;
-    img.rgb[i] = static_cast<char>(r);
-    img.rgb[i + 1] = static_cast<char>(g);
-    img.rgb[i + 2] = static_cast<char>(b);
-  };
-  auto ruta = [&](const Matriu& cami, unsigned char r, unsigned char g, unsigned char b) {
-    for (int32_t j = 0; cami.mat(2, j + 1) != 0; ++j) {
-      const int16_t a = cami.mat(2, j), c = cami.mat(2, j + 1);
-      const double ax = plan.v7.mat(a, 0), ay = plan.v7.mat(a, 1);
-      const double cx = plan.v7.mat(c, 0), cy = plan.v7.mat(c, 1);
-      const int pasos = static_cast<int>(std::ceil(std::max(std::fabs(cx - ax), std::fabs(cy - ay)))) + 1;
-      for (int k = 0; k <= pasos; ++k) {
-        const double t = static_cast<double>(k) / pasos;
-        const auto x = static_cast<int64_t>(std::lround(ax + t * (cx - ax)));
-        const auto y = static_cast<int64_t>(std::lround(ay + t * (cy - ay)));
-        for (int64_t e = 0; e < 4; ++e) pintar(x + (e & 1), y + (e >> 1), r, g, b);  // two pixels wide
-      }
-    }
-  };
-  ruta(plan.publicada, 255, 140, 0);
-  ruta(plan.corta, 0, 60, 255);
-  for (const int16_t n : {int16_t{1}, int16_t{2}}) {
-    for (int64_t dy = -3; dy <= 3; ++dy)
-      for (int64_t dx = -3; dx <= 3; ++dx)
-        if (dx * dx + dy * dy <= 9) pintar(plan.v7.mat(n, 0) + dx, plan.v7.mat(n, 1) + dy, 220, 0, 0);
-  }
-  imaging::GuardarPng(fichero, img);
-}
-
-// The goals of the moves: from each goal, the farthest later sample whose chord passes the segment
-// test at `radio`, the body radius widened by how far from a goal a move may end; at least the
-// next sample. Sample indices, the last sample last.
-std::vector<int> ElegirMetas(trazea::Velmor& planificador, const Mapa& mapa, const Plan& plan, double radio,
-                             double escala) {
-  std::string fichero = mapa.fichero;
-  int32_t app = mapa.app, sys = mapa.sys;
-  planificador.CargarMapaRecta(fichero, app, sys);
-  std::vector<int> metas;
-  for (int desde = 0; desde < plan.ultima;) {
-    int hasta = desde + 1;
-    for (int s = plan.ultima; s > desde + 1; --s) {
-      double ax = plan.muestras(desde, 0), ay = plan.muestras(desde, 1);
-      double bx = plan.muestras(s, 0), by = plan.muestras(s, 1);
-      bool obstaculo = false, replan = false;
-      double iraux = 0, jraux = 0;
-      planificador.Recta(ax, ay, bx, by, radio, obstaculo, replan, iraux, jraux, escala);
-      if (!obstaculo) {
-        hasta = s;
-        break;
-      }
-    }
-    metas.push_back(hasta);
-    desde = hasta;
-  }
-  planificador.DesalocatarMIL();
-  return metas;
-}
-
-// ---- Driving -------------------------------------------------------------------------------------
-
-// World frame (the control library's): millimetres, origin at the image's bottom-left corner, y up.
-struct PuntoMundo {
-  double x, y;
-};
-PuntoMundo PixelAMundo(double px, double py, int32_t alto, double mmPorPixel) {
-  return {(px + 0.5) * mmPorPixel, (alto - py - 0.5) * mmPorPixel};
+  img.ancho = v.ancho;
+  img.alto = v.alto;
+  img.rgb.resize(static_cast<size_t>(v.ancho) * static_cast<size_t>(v.alto) * 3);
+  size_t i = 0;
+  for (int32_t y = 0; y < v.alto; ++y)
+    for (int32_t x = 0; x < v.ancho; ++x)
+      for (int b = 0; b < 3; ++b)
+        img.rgb[i++] =
+            static_cast<char>(v.banda[b][static_cast<size_t>(y) * static_cast<size_t>(v.paso) + x]);
+  return imaging::GuardarPng(fichero, img);
 }
 
 struct Pose {
-  double x, y, rumbo;
-};
-Pose PosicionRobot() {
-  Pose r{};
-  GetRobotPosition(&r.x, &r.y, &r.rumbo);
-  return r;
-}
-
-// One move through the control library: SeguirSpline starts it on a thread of its own, and the
-// host polls ThreadState until it ends. In stepping mode that thread's own pauses move the
-// simulated clock, so the run takes the same simulated course however fast the host polls.
-void IrA(PuntoMundo meta, int32_t velocidad, int32_t radioLlegada, int32_t giro) {
-  SeguirSpline(static_cast<int>(std::lround(meta.x)), static_cast<int>(std::lround(meta.y)), 0, velocidad,
-               radioLlegada, 0, giro);
-  while (ThreadState() != 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
-}
-
-struct Recorrido {
-  int movimientos = 0, llegadas = 0, contactos = 0;
+  double x = 0, y = 0, rumbo = 0;
 };
 
-// Sends the robot to each goal in turn, from the first sample; a move has arrived when it ends
-// within its arrival radius. The simulator tallies the times the body touched an obstacle. False
-// when the simulated robot cannot be started.
-bool Conducir(const Mapa& mapa, const Parametros& p, const Plan& plan, const std::vector<int>& metas,
-              Recorrido& r) {
-  simModoPasos(1);
-  if (!simFijarMundo(mapa.fichero.c_str(), p.mmPorPixel)) return false;
-  const Arreglo2D<double>& m = plan.muestras;
-  auto muestra = [&](int s) { return PixelAMundo(m(s, 0), m(s, 1), mapa.alto, p.mmPorPixel); };
-  const PuntoMundo inicio = muestra(0), primera = muestra(metas.front());
-  // Heading 0 points up the map; positive turns counter-clockwise.
-  const double rumbo =
-      std::atan2(-(primera.x - inicio.x), primera.y - inicio.y) * 180.0 / 3.14159265358979323846;
-  if (ConexionConRobot(0, inicio.x, inicio.y, rumbo, nullptr) != 1) return false;
-  for (const int s : metas) {
-    const PuntoMundo meta = muestra(s);
-    const int32_t radioLlegada = s == plan.ultima ? p.llegadaFinal : p.llegadaPaso;
-    IrA(meta, 400, radioLlegada, 90);
-    ++r.movimientos;
-    const Pose ahora = PosicionRobot();
-    const double queda = std::hypot(ahora.x - meta.x, ahora.y - meta.y);
-    std::printf("move %d to sample %d: ended %.0f mm from it\n", r.movimientos, s, queda);
-    if (queda <= radioLlegada) {
-      ++r.llegadas;
-    } else {
-      // Stopped short, against an obstacle or out of time: back away before the next point.
-      RetrocederRobot(200);
-      simAvanzarCiclos(15);
-      DetenerTraslacionRobot();
-      simAvanzarCiclos(5);
-    }
+class Anfitrion {
+ public:
+  explicit Anfitrion(Opciones o) : o_(std::move(o)) {}
+  ~Anfitrion() { Cerrar(); }
+
+  int Correr();
+
+ private:
+  bool Preparar();
+  int AbrirMapa();
+  int ComprobarPosiciones(double& ix, double& iy, double& mx, double& my);
+  void ConectarCabeza();
+  void EscribirCsv();
+  void TrazarSpline();
+  int Conducir();
+  void IrA(int muestra, int32_t radioLlegada);
+  void Esperar(int ciclos);
+  void Paso();
+  void OrientarCabeza(const Pose& r);
+  void EsperarCabeza();
+  void Resumen(const Pose& fin);
+  void Cerrar();
+
+  Opciones o_;
+  fs::path salida_;
+  std::string descripcion_, prefijo_, relevo_;
+  std::unique_ptr<Ventanas> ventanas_;
+  bool ventanaCerrada_ = false;
+  bool pasos_ = true;  // the simulator runs in stepping mode
+  double escalaTiempo_ = 0;
+
+  int32_t app_ = 0, sys_ = 0;
+  int32_t display_ = 0, buffer_ = 0;
+  bool mapaAbierto_ = false;
+  Pose inicio_;
+
+  bool conectado_ = false;
+  ProgramaRelevo programaRelevo_;
+  bool cabeza_ = false;
+  int panOrdenado_ = 0;  // the last position sent to the head
+  int panLeido_ = 0;
+
+  MapaGuardado mapa_;
+  trazea::Velmor planificador_;
+  Plan plan_;
+  std::string mensajePlanificador_;
+  std::vector<int> metas_;
+  double metaX_ = 0, metaY_ = 0;  // world mm
+
+  std::ofstream trayectoria_;
+  int movimientos_ = 0, llegadas_ = 0;
+  bool cerrado_ = false;
+};
+
+bool Anfitrion::Preparar() {
+  std::error_code e;
+  salida_ = fs::absolute(o_.salida, e);
+  if (!e) fs::create_directories(salida_, e);
+  if (e) {
+    std::fprintf(stderr, "cannot make the output folder %s: %s\n", o_.salida.c_str(), e.message().c_str());
+    return false;
   }
-  r.contactos = simContactos();
-  const Pose fin = PosicionRobot();
-  std::printf("robot: at (%.0f, %.0f) mm, heading %.0f deg after %.1f s of simulated time\n", fin.x, fin.y,
-              fin.rumbo, static_cast<double>(simTiempoMs()) / 1000.0);
-  const PuntoMundo meta = muestra(plan.ultima);
-  std::printf("robot: %.0f mm from the goal\n", std::hypot(fin.x - meta.x, fin.y - meta.y));
-  DesconexionRobot();
+  descripcion_ = fs::absolute(o_.descripcion).string();
+  prefijo_ = o_.prefijo.empty() ? fs::absolute(o_.descripcion).parent_path().string() + "/"
+                                : fs::absolute(o_.prefijo).string();
+  if (!o_.prefijo.empty() && !prefijo_.ends_with('/')) prefijo_ += '/';
+  relevo_ = o_.relevo.empty() ? std::string(RUTA_RELEVO) : fs::absolute(o_.relevo).string();
+  // Recordings take the first free number in the current folder: work inside the output folder,
+  // without the recordings of an earlier run.
+  for (const auto& f : fs::directory_iterator(salida_, e)) {
+    const std::string n = f.path().filename().string();
+    if (n.starts_with("mio") && n.ends_with(".tif")) fs::remove(f.path(), e);
+  }
+  fs::current_path(salida_, e);
+  if (e) {
+    std::fprintf(stderr, "cannot work in %s: %s\n", salida_.c_str(), e.message().c_str());
+    return false;
+  }
+  trayectoria_.open(salida_ / "trayectoria.csv");
+  if (!trayectoria_) {
+    std::fprintf(stderr, "cannot write %s\n", (salida_ / "trayectoria.csv").c_str());
+    return false;
+  }
+  trayectoria_ << "ms,x_mm,y_mm,rumbo_grados,pan_grados\n";
+
+  trazea::InstalarManejadorMensajes([this](const std::string& texto) {
+    std::printf("planner says: %s\n", texto.c_str());
+    mensajePlanificador_ = texto;
+  });
+  trazea::FijarSemilla(o_.semilla);
+  ventanas_ = CrearVentanas();
+  trazea::PermitirPantalla(o_.visualizar);
+
+  // A pace a person can follow when there is a window to watch; as fast as it goes without.
+  escalaTiempo_ = o_.escalaTiempo.value_or(0);
+  pasos_ = escalaTiempo_ == 0;
   return true;
+}
+
+// Opens the map in the map view (in a window when there is a display) and saves it as the image
+// that the planner and the simulated world read.
+int Anfitrion::AbrirMapa() {
+  MappAlloc(M_DEFAULT, &app_);
+  MsysAlloc("milvga.dll", M_DEFAULT, 0x80000, &sys_);
+  void* ventana = ventanas_->Abrir("Rovimo: map view", o_.ancho, o_.alto);
+  if (ventana != nullptr && !o_.escalaTiempo) {
+    escalaTiempo_ = 4;
+    pasos_ = false;
+  }
+  int alto = o_.alto, ancho = o_.ancho;
+  double x = 0, y = 0, rumbo = 0;
+  AbrirMapaMIL(ventana, descripcion_.c_str(), prefijo_.c_str(), &alto, &ancho, o_.mmPorPixel, &x, &y, &rumbo,
+               sys_, &display_, &buffer_);
+  mapaAbierto_ = true;
+  inicio_ = o_.inicio ? Pose{o_.inicio->x, o_.inicio->y, o_.inicio->rumbo} : Pose{x, y, rumbo};
+  mapa_ = {(salida_ / "mapa.bmp").string(), o_.ancho, o_.alto, app_, sys_};
+  SalvarMapaMIL(mapa_.fichero.c_str());
+  std::printf("map %s: %d x %d pixels at %g mm, saved as %s\n", descripcion_.c_str(), o_.ancho, o_.alto,
+              o_.mmPorPixel, mapa_.fichero.c_str());
+
+  imaging::Imagen img;
+  std::string error;
+  if (!imaging::CargarBmp(mapa_.fichero, &img, &error)) {
+    std::fprintf(stderr, "cannot read the saved map %s: %s\n", mapa_.fichero.c_str(), error.c_str());
+    return kArgumentos;
+  }
+  if (img.rgb.find_first_not_of('\0') == std::string::npos) {
+    std::fprintf(stderr, "map: %s cannot be read: the map has no free space\n", descripcion_.c_str());
+    return kMapaIlegible;
+  }
+  return kHecho;
+}
+
+// Start and goal as map pixels; each must be a free pixel of the saved map.
+int Anfitrion::ComprobarPosiciones(double& ix, double& iy, double& mx, double& my) {
+  imaging::Imagen img;
+  std::string error;
+  imaging::CargarBmp(mapa_.fichero, &img, &error);
+  auto libre = [&](double c, double f) {
+    if (!(c >= 0 && f >= 0 && c < img.ancho && f < img.alto)) return false;
+    const size_t i = (static_cast<size_t>(f) * static_cast<size_t>(img.ancho) + static_cast<size_t>(c)) * 3;
+    return img.rgb[i] != 0 || img.rgb[i + 1] != 0 || img.rgb[i + 2] != 0;
+  };
+  TransfMundoDispositivo(inicio_.x, inicio_.y, &ix, &iy);
+  TransfMundoDispositivo(metaX_, metaY_, &mx, &my);
+  std::printf(
+      "start (%.0f, %.0f) mm heading %.0f deg = pixel (%.0f, %.0f); goal (%.0f, %.0f) mm = pixel "
+      "(%.0f, %.0f)\n",
+      inicio_.x, inicio_.y, inicio_.rumbo, ix, iy, metaX_, metaY_, mx, my);
+  if (!libre(ix, iy)) {
+    std::fprintf(stderr, "start (%.0f, %.0f) mm is outside the map or on an obstacle\n", inicio_.x,
+                 inicio_.y);
+    return kPosicionMala;
+  }
+  if (!libre(mx, my)) {
+    std::fprintf(stderr, "goal (%.0f, %.0f) mm is outside the map or on an obstacle\n", metaX_, metaY_);
+    return kPosicionMala;
+  }
+  return kHecho;
+}
+
+// The relay program as a child on an address of its own; no program or no link: the run goes on
+// without the head.
+void Anfitrion::ConectarCabeza() {
+  if (!o_.pantilt) return;
+  std::string error;
+  if (!programaRelevo_.Arrancar(relevo_, (salida_ / "relevo.log").string(), error)) {
+    std::printf("camera head: %s; going on without it\n", error.c_str());
+    return;
+  }
+  if (ConectarPAN_TILT(programaRelevo_.Direccion().c_str()) != 1) {
+    std::printf("camera head: no link to the relay at %s; going on without it\n",
+                programaRelevo_.Direccion().c_str());
+    programaRelevo_.Parar();
+    return;
+  }
+  cabeza_ = true;
+  panLeido_ = PosicionPAN();
+  panOrdenado_ = panLeido_;
+  std::printf("camera head: relay program %d on %s, pan at %d steps\n", programaRelevo_.Pid(),
+              programaRelevo_.Direccion().c_str(), panLeido_);
+}
+
+// Route nodes and spline samples, in map pixels and world mm.
+void Anfitrion::EscribirCsv() {
+  std::ofstream ruta(salida_ / "ruta.csv");
+  ruta << "nodo,columna,fila,x_mm,y_mm\n";
+  trazea::Matriu& cami = plan_.Elegida();
+  for (int32_t j = 0; j <= cami.mat.Superior(1); ++j) {
+    const int16_t n = cami.mat(2, j);
+    if (n == 0 && j > 0) break;
+    double x = 0, y = 0;
+    TransfDispositivoMundo(plan_.v7.mat(n, 0) + 0.5, plan_.v7.mat(n, 1) + 0.5, &x, &y);
+    ruta << n << ',' << plan_.v7.mat(n, 0) << ',' << plan_.v7.mat(n, 1) << ',' << x << ',' << y << '\n';
+  }
+  std::ofstream spline(salida_ / "spline.csv");
+  spline << "muestra,columna,fila,x_mm,y_mm\n";
+  for (int s = 0; s <= plan_.ultima; ++s) {
+    double x = 0, y = 0;
+    TransfDispositivoMundo(plan_.muestras(s, 0) + 0.5, plan_.muestras(s, 1) + 0.5, &x, &y);
+    spline << s << ',' << plan_.muestras(s, 0) << ',' << plan_.muestras(s, 1) << ',' << x << ',' << y << '\n';
+  }
+}
+
+// Each sample stands for the centre of its pixel.
+Pose MuestraAMundo(const Plan& plan, int s) {
+  Pose p;
+  TransfDispositivoMundo(plan.muestras(s, 0) + 0.5, plan.muestras(s, 1) + 0.5, &p.x, &p.y);
+  return p;
+}
+
+// After the save: the pieces are black in the map view's base map, not in the planner's image.
+void Anfitrion::TrazarSpline() {
+  for (int s = 0; s < plan_.ultima; ++s) {
+    const Pose a = MuestraAMundo(plan_, s), b = MuestraAMundo(plan_, s + 1);
+    SplineTracer(a.x, a.y, b.x, b.y);
+  }
+}
+
+// Lets `ciclos` cycles of the simulated robot pass, with the view following.
+void Anfitrion::Esperar(int ciclos) {
+  for (int i = 0; i < ciclos; ++i) {
+    if (pasos_) {
+      simAvanzarCiclos(1);
+    } else {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(100.0 / escalaTiempo_));
+    }
+    Paso();
+  }
+}
+
+void Anfitrion::OrientarCabeza(const Pose& r) {
+  if (!cabeza_) return;
+  panLeido_ = PosicionPAN();
+  const double haciaMeta = std::atan2(-(metaX_ - r.x), metaY_ - r.y) * 180.0 / kPi;
+  const int quiero =
+      std::clamp(static_cast<int>(std::lround(Normalizar(haciaMeta - r.rumbo) * kPasosPorGrado)), -kLimitePan,
+                 kLimitePan);
+  if (std::abs(quiero - panOrdenado_) >= kPasosPorGrado) {
+    GirarPanHastaAnguloN(static_cast<int16_t>(quiero), kVelocidadPan);
+    panOrdenado_ = quiero;
+  }
+}
+
+// One step of the view: the pose, the head, the map view with its sonar echoes, a trajectory dot
+// and a camera frame.
+void Anfitrion::Paso() {
+  Pose r;
+  GetRobotPosition(&r.x, &r.y, &r.rumbo);
+  OrientarCabeza(r);
+  const double pan = static_cast<double>(panLeido_) / kPasosPorGrado;
+  ActualizarVista(r.x, r.y, r.rumbo, pan, 0);
+  PintarPuntoTrayectoria(r.x, r.y);
+  trayectoria_ << simTiempoMs() << ',' << r.x << ',' << r.y << ',' << r.rumbo << ',' << pan << '\n';
+  if (!ventanas_->Bombear()) ventanaCerrada_ = true;
+}
+
+// One move: SeguirSpline starts it on a thread of its own, and the host follows it until
+// ThreadState says it ended. In stepping mode that thread's own pauses move the simulated clock,
+// so the robot takes the same course however often the host looks.
+void Anfitrion::IrA(int muestra, int32_t radioLlegada) {
+  // The last move goes to the goal as given, not to its pixel.
+  const Pose meta = muestra == plan_.ultima ? Pose{metaX_, metaY_, 0} : MuestraAMundo(plan_, muestra);
+  SeguirSpline(static_cast<int>(std::lround(meta.x)), static_cast<int>(std::lround(meta.y)), 0, 400,
+               radioLlegada, 0, 90);
+  // Paced, one look a cycle; stepping, as often as the host can, since the robot's run goes as
+  // fast as the spline thread's pauses let it.
+  const auto periodo = std::chrono::duration<double, std::milli>(pasos_ ? 0.0 : 100.0 / escalaTiempo_);
+  while (ThreadState() != 1) {
+    Paso();
+    if (pasos_)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(periodo);
+  }
+  ++movimientos_;
+  Pose r;
+  GetRobotPosition(&r.x, &r.y, &r.rumbo);
+  const double queda = std::hypot(r.x - meta.x, r.y - meta.y);
+  std::printf("move %d to sample %d: ended %.0f mm from it\n", movimientos_, muestra, queda);
+  if (queda <= radioLlegada) {
+    ++llegadas_;
+  } else {
+    // Stopped short, against an obstacle or out of time: back away before the next point.
+    RetrocederRobot(200);
+    Esperar(15);
+    DetenerTraslacionRobot();
+    Esperar(5);
+  }
+}
+
+int Anfitrion::Conducir() {
+  for (const int s : metas_) {
+    if (ventanaCerrada_) {
+      std::printf("the window was closed: the drive stops\n");
+      break;
+    }
+    IrA(s, s == plan_.ultima ? static_cast<int32_t>(o_.radioExito) : static_cast<int32_t>(o_.radioPaso));
+  }
+  Pose fin;
+  GetRobotPosition(&fin.x, &fin.y, &fin.rumbo);
+  Paso();
+  EsperarCabeza();
+  Resumen(fin);
+  const double queda = std::hypot(fin.x - metaX_, fin.y - metaY_);
+  if (queda > o_.radioExito) {
+    std::fprintf(stderr, "goal not reached: the robot ended %.0f mm from it (success radius %.0f mm)\n",
+                 queda, o_.radioExito);
+    return kMetaNoAlcanzada;
+  }
+  return kHecho;
+}
+
+// The head's last move may still run: wait until it reads the position last sent, a few seconds
+// at most.
+void Anfitrion::EsperarCabeza() {
+  if (!cabeza_) return;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((panLeido_ = PosicionPAN()) != panOrdenado_ && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::printf("camera head: pan at %d steps (%.2f deg), last sent %d\n", panLeido_,
+              static_cast<double>(panLeido_) / kPasosPorGrado, panOrdenado_);
+}
+
+void Anfitrion::Resumen(const Pose& fin) {
+  const double mm = o_.mmPorPixel;
+  std::printf("summary:\n");
+  std::printf("  roadmap: %d nodes, %d edges\n", plan_.ultimoNodo, plan_.aristas);
+  std::printf("  routes: shortest %d nodes %.0f mm, published search %d nodes %.0f mm\n", plan_.nodosCorta,
+              plan_.longitudCorta * mm, plan_.nodosPublicada, plan_.longitudPublicada * mm);
+  std::printf("  shaped route (%s): %.0f mm before corner cutting, %.0f mm after (%d nodes)\n",
+              plan_.elegidaPublicada ? "published search" : "shortest",
+              (plan_.elegidaPublicada ? plan_.longitudPublicada : plan_.longitudCorta) * mm,
+              plan_.longitudSuavizada * mm, plan_.nodosSuavizada);
+  std::printf("  spline: %d samples, %zu moves\n", plan_.ultima + 1, metas_.size());
+  std::printf("  drive: %d of %d moves arrived, %d contacts, %.1f s of simulated time\n", llegadas_,
+              movimientos_, simContactos(), static_cast<double>(simTiempoMs()) / 1000.0);
+  std::printf("  robot: at (%.0f, %.0f) mm heading %.0f deg, %.0f mm from the goal\n", fin.x, fin.y,
+              fin.rumbo, std::hypot(fin.x - metaX_, fin.y - metaY_));
+}
+
+// Every subsystem closed, in order; the pictures of the end first.
+void Anfitrion::Cerrar() {
+  if (cerrado_) return;
+  cerrado_ = true;
+  if (mapaAbierto_) GuardarBufferPng(buffer_, (salida_ / "vista.png").string());
+  if (conectado_) DesconexionRobot();
+  if (cabeza_) DesconectarPAN_TILT();
+  programaRelevo_.Parar();
+  if (mapaAbierto_) CerrarMapaMIL(display_);
+  if (sys_ != 0) MsysFree(sys_);
+  if (app_ != 0) MappFree(app_);
+  std::printf("outputs in %s\n", salida_.c_str());
+}
+
+int Anfitrion::Correr() {
+  if (!Preparar()) return kArgumentos;
+  metaX_ = o_.metaX;
+  metaY_ = o_.metaY;
+  if (const int r = AbrirMapa(); r != kHecho) return r;
+
+  if (pasos_)
+    simModoPasos(1);
+  else
+    simFijarEscalaTiempo(escalaTiempo_);
+  if (!simFijarMundo(mapa_.fichero.c_str(), o_.mmPorPixel)) {
+    std::fprintf(stderr, "the simulated world cannot be made from %s\n", mapa_.fichero.c_str());
+    return kArgumentos;
+  }
+  if (ConexionConRobot(0, inicio_.x, inicio_.y, inicio_.rumbo, nullptr) != 1) {
+    std::fprintf(stderr, "the simulated robot cannot be connected\n");
+    return kArgumentos;
+  }
+  conectado_ = true;
+  PosicionarRobotVirtual(inicio_.x, inicio_.y, inicio_.rumbo, 0, 0);
+  ConectarCabeza();
+
+  double ix = 0, iy = 0, mx = 0, my = 0;
+  if (const int r = ComprobarPosiciones(ix, iy, mx, my); r != kHecho) return r;
+  try {
+    std::string motivo;
+    if (Planificar(planificador_, mapa_, o_, ix, iy, mx, my, salida_.string(), plan_, mensajePlanificador_,
+                   motivo) != Resultado::Plan) {
+      std::fprintf(stderr, "no route: %s\n", motivo.c_str());
+      return kSinRuta;
+    }
+    DibujarRutas(mapa_, plan_, (salida_ / "routes.png").string());
+    metas_ = ElegirMetas(planificador_, mapa_, plan_, robot::kRadio + o_.radioPaso, o_.mmPorPixel);
+  } catch (const trazea::Falla& f) {
+    std::fprintf(stderr, "planner fault %d: %s\n", f.numero(), f.what());
+    return kArgumentos;
+  }
+  std::printf("%zu moves planned\n", metas_.size());
+  EscribirCsv();
+  TrazarSpline();
+  Paso();
+  return Conducir();
 }
 
 }  // namespace
 
+}  // namespace anfitrion
+
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep our lines in order with the layers' messages
-  Parametros p;
-  std::vector<std::string> posicionales;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--busqueda") == 0 && i + 1 < argc) {
-      const std::string b = argv[++i];
-      if (b != "corta" && b != "publicada") {
-        std::fprintf(stderr, "--busqueda takes corta or publicada, not %s\n", b.c_str());
-        return 1;
-      }
-      p.publicada = b == "publicada";
-    } else {
-      posicionales.emplace_back(argv[i]);
-    }
+  anfitrion::Opciones o;
+  std::string error;
+  if (!anfitrion::Analizar(argc, argv, o, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return anfitrion::kArgumentos;
   }
-  Mapa mapa;
-  mapa.fichero = posicionales.size() > 0 ? posicionales[0] : "maps/planta.bmp";
-  const std::filesystem::path salida = posicionales.size() > 1 ? posicionales[1] : "build/demo";
-  std::filesystem::create_directories(salida);
-
-  MIL_INT ancho = 0, alto = 0;
-  if (MbufDiskInquire(mapa.fichero.c_str(), M_SIZE_X, &ancho) == 0 ||
-      MbufDiskInquire(mapa.fichero.c_str(), M_SIZE_Y, &alto) == 0) {
-    std::fprintf(stderr, "cannot read the map %s\n", mapa.fichero.c_str());
-    return 1;
+  if (o.ayuda) {
+    std::fputs(anfitrion::TextoAyuda(), stdout);
+    return anfitrion::kHecho;
   }
-  mapa.ancho = ancho;
-  mapa.alto = alto;
-  std::printf("map %s: %d x %d pixels\n", mapa.fichero.c_str(), ancho, alto);
-
-  trazea::InstalarManejadorMensajes(
-      [](const std::string& texto) { std::printf("planner says: %s\n", texto.c_str()); });
-  trazea::FijarSemilla(20261224);  // the same roadmap on every run
-  trazea::PermitirPantalla(std::getenv("DISPLAY") != nullptr);
-
-  MIL_ID app = 0, sys = 0;
-  MappAlloc(M_DEFAULT, &app);
-  MsysAlloc("milvga.dll", M_DEFAULT, 0x80000, &sys);
-  mapa.app = app;
-  mapa.sys = sys;
-
-  trazea::Velmor planificador;
-  Plan plan;
-  std::vector<int> metas;
-  try {
-    if (!Planificar(planificador, mapa, p, salida, plan)) return 2;
-    DibujarRutas(mapa, plan, (salida / "routes.png").string());
-    metas = ElegirMetas(planificador, mapa, plan, robot::kRadio + p.llegadaPaso, 1.0 / p.mmPorPixel);
-  } catch (const trazea::Falla& f) {
-    std::fprintf(stderr, "planner fault %d: %s\n", f.numero(), f.what());
-    return 1;
-  }
-  std::printf("pictures written to %s\n", salida.string().c_str());
-  std::printf("routes: shortest %.1f pixels, published search %.1f pixels; %zu moves planned\n",
-              static_cast<double>(plan.longitudCorta), static_cast<double>(plan.longitudPublicada),
-              metas.size());
-
-  Recorrido r;
-  if (!Conducir(mapa, p, plan, metas, r)) {
-    std::fprintf(stderr, "the simulated robot could not be started\n");
-    return 1;
-  }
-  MsysFree(sys);
-  MappFree(app);
-  std::printf("moves: %d of %d arrived, %d contacts\n", r.llegadas, r.movimientos, r.contactos);
-  return r.llegadas == r.movimientos && r.contactos == 0 ? 0 : 3;
+  anfitrion::Anfitrion a(std::move(o));
+  const int r = a.Correr();
+  return r;
 }

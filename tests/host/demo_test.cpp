@@ -1,0 +1,269 @@
+// The example host as a person runs it: the whole chain on the bundled office map, headless, with
+// the simulator in stepping mode, read back from what the program leaves in its output folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <imaging/imaging.h>
+#include <robot/robot.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Ejecucion {
+  int estado = -1;     // exit status
+  std::string salida;  // standard output and error, interleaved
+};
+
+// Runs the host with these arguments, headless, and waits for it.
+Ejecucion Correr(const std::vector<std::string>& argumentos) {
+  Ejecucion e;
+  int tubo[2];
+  if (pipe2(tubo, O_CLOEXEC) != 0) return e;
+  std::vector<std::string> todos = {TRAZEA_DEMO};
+  todos.insert(todos.end(), argumentos.begin(), argumentos.end());
+  std::vector<char*> argv;
+  for (std::string& a : todos) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> entorno = {"SDL_VIDEODRIVER=dummy"};
+  for (char** v = environ; *v != nullptr; ++v)
+    if (!std::string(*v).starts_with("DISPLAY=") && !std::string(*v).starts_with("WAYLAND_DISPLAY="))
+      entorno.emplace_back(*v);
+  std::vector<char*> envp;
+  for (std::string& v : entorno) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+  posix_spawn_file_actions_adddup2(&acciones, tubo[1], 2);
+  pid_t pid = -1;
+  const int r = posix_spawn(&pid, TRAZEA_DEMO, &acciones, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&acciones);
+  close(tubo[1]);
+  if (r != 0) {
+    close(tubo[0]);
+    return e;
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(tubo[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) e.salida.append(buf, static_cast<size_t>(n));
+  close(tubo[0]);
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  e.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+  return e;
+}
+
+std::string Leer(const fs::path& fichero) {
+  std::ifstream f(fichero);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The rows of a CSV file after its header, as numbers.
+std::vector<std::vector<double>> Filas(const fs::path& fichero) {
+  std::ifstream f(fichero);
+  std::string linea;
+  std::vector<std::vector<double>> filas;
+  std::getline(f, linea);
+  while (std::getline(f, linea)) {
+    std::vector<double> fila;
+    std::stringstream s(linea);
+    std::string campo;
+    while (std::getline(s, campo, ',')) fila.push_back(std::stod(campo));
+    filas.push_back(fila);
+  }
+  return filas;
+}
+
+bool PngLegible(const fs::path& fichero, int32_t* ancho = nullptr, int32_t* alto = nullptr) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, fichero.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> pixeles(PNG_IMAGE_SIZE(img));
+  const bool bien = png_image_finish_read(&img, nullptr, pixeles.data(), 0, nullptr) != 0;
+  if (ancho != nullptr) *ancho = static_cast<int32_t>(img.width);
+  if (alto != nullptr) *alto = static_cast<int32_t>(img.height);
+  return bien && img.width > 0 && img.height > 0;
+}
+
+constexpr double kMetaX = 14600, kMetaY = 10800, kRadioExito = 60, kMmPorPixel = 40;
+
+class WholeRoad : public testing::Test {
+ protected:
+  // CTest runs each test in a process of its own, at the same time: a folder for each.
+  static void SetUpTestSuite() {
+    carpeta_ = fs::path(CARPETA_PRUEBAS) / ("camino_" + std::to_string(getpid()));
+    fs::remove_all(carpeta_);
+    ejecucion_ =
+        Correr({"--mapa", std::string(RUTA_MAPAS) + "/oficina/oficina.txt", "--salida", carpeta_.string(),
+                "--escala-tiempo", "0", "--meta", "14600,10800", "--radio-exito", "60"});
+  }
+  static void TearDownTestSuite() { fs::remove_all(carpeta_); }
+  static inline fs::path carpeta_;
+  static inline Ejecucion ejecucion_;
+};
+
+TEST_F(WholeRoad, ExitsWithZeroAndEndsWithinTheSuccessRadiusOfTheGoal) {
+  ASSERT_EQ(ejecucion_.estado, 0) << ejecucion_.salida;
+  const auto recorrido = Filas(carpeta_ / "trayectoria.csv");
+  ASSERT_GE(recorrido.size(), 2u);
+  const auto& fin = recorrido.back();
+  EXPECT_LE(std::hypot(fin[1] - kMetaX, fin[2] - kMetaY), kRadioExito);
+  // It started at the description file's pose and really drove there.
+  EXPECT_EQ(recorrido.front()[1], 1500);
+  EXPECT_EQ(recorrido.front()[2], 2000);
+  EXPECT_EQ(recorrido.front()[3], 90);
+  EXPECT_NE(ejecucion_.salida.find(", 0 contacts"), std::string::npos) << ejecucion_.salida;
+}
+
+// The body's disc around every pose the host saw keeps off the black pixels of the saved map, and
+// so does the spline the robot was sent along.
+TEST_F(WholeRoad, NoTrajectoryPointOrSplineSampleLiesOnAnObstacle) {
+  imaging::Imagen mapa;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp((carpeta_ / "mapa.bmp").string(), &mapa, &error)) << error;
+  auto negro = [&](int64_t c, int64_t f) {
+    if (c < 0 || f < 0 || c >= mapa.ancho || f >= mapa.alto) return true;
+    const size_t i = (static_cast<size_t>(f) * static_cast<size_t>(mapa.ancho) + static_cast<size_t>(c)) * 3;
+    return mapa.rgb[i] == 0 && mapa.rgb[i + 1] == 0 && mapa.rgb[i + 2] == 0;
+  };
+  // World mm to the pixel that holds it: y up from the bottom edge.
+  auto tocaObstaculo = [&](double x, double y, double radio) {
+    const double c = x / kMmPorPixel, f = mapa.alto - y / kMmPorPixel;
+    const double r = radio / kMmPorPixel;
+    for (int64_t fi = static_cast<int64_t>(std::floor(f - r)); fi <= static_cast<int64_t>(f + r); ++fi)
+      for (int64_t ci = static_cast<int64_t>(std::floor(c - r)); ci <= static_cast<int64_t>(c + r); ++ci)
+        if (std::hypot(static_cast<double>(ci) + 0.5 - c, static_cast<double>(fi) + 0.5 - f) <= r &&
+            negro(ci, fi))
+          return true;
+    return false;
+  };
+  const auto recorrido = Filas(carpeta_ / "trayectoria.csv");
+  ASSERT_FALSE(recorrido.empty());
+  // Within a pixel of the body's edge a pixel may be touched without contact.
+  for (const auto& p : recorrido)
+    EXPECT_FALSE(tocaObstaculo(p[1], p[2], robot::kRadio - kMmPorPixel)) << p[1] << ", " << p[2];
+  const auto spline = Filas(carpeta_ / "spline.csv");
+  ASSERT_GE(spline.size(), 2u);
+  for (const auto& s : spline) EXPECT_FALSE(tocaObstaculo(s[3], s[4], robot::kRadio)) << s[3] << ", " << s[4];
+}
+
+TEST_F(WholeRoad, LeavesEveryOutputAndEachOneDecodes) {
+  imaging::Imagen mapa;
+  std::string error;
+  EXPECT_TRUE(imaging::CargarBmp((carpeta_ / "mapa.bmp").string(), &mapa, &error)) << error;
+  EXPECT_EQ(mapa.ancho, 400);
+  EXPECT_EQ(mapa.alto, 300);
+  for (const char* png : {"1-roadmap.png", "2-route.png", "3-final.png", "routes.png"})
+    EXPECT_TRUE(PngLegible(carpeta_ / png)) << png;
+  int32_t ancho = 0, alto = 0;
+  EXPECT_TRUE(PngLegible(carpeta_ / "vista.png", &ancho, &alto));
+  EXPECT_EQ(ancho, 400);
+  EXPECT_EQ(alto, 300);
+
+  const auto ruta = Filas(carpeta_ / "ruta.csv");
+  ASSERT_GE(ruta.size(), 2u);
+  EXPECT_EQ(ruta.front()[0], 1);  // start node first, goal node last
+  EXPECT_EQ(ruta.back()[0], 2);
+  const auto spline = Filas(carpeta_ / "spline.csv");
+  ASSERT_GE(spline.size(), 2u);
+  EXPECT_EQ(spline.front()[1], ruta.front()[1]);
+  EXPECT_EQ(spline.front()[2], ruta.front()[2]);
+  EXPECT_TRUE(Leer(carpeta_ / "relevo.log").starts_with("escuchando"));
+}
+
+// The relay's own log: the last position query it answered reads the last position it was sent.
+TEST_F(WholeRoad, LeavesTheHeadAtItsLastCommandedPosition) {
+  const std::string registro = Leer(carpeta_ / "relevo.log");
+  const std::regex orden(R"(pan propiedad 1 := (-?\d+))"), lectura(R"(pan propiedad 1 = (-?\d+))");
+  std::string ordenada, leida;
+  for (auto i = std::sregex_iterator(registro.begin(), registro.end(), orden); i != std::sregex_iterator();
+       ++i)
+    ordenada = (*i)[1];
+  for (auto i = std::sregex_iterator(registro.begin(), registro.end(), lectura); i != std::sregex_iterator();
+       ++i)
+    leida = (*i)[1];
+  ASSERT_FALSE(ordenada.empty()) << "the head was never turned";
+  EXPECT_EQ(leida, ordenada);
+}
+
+TEST_F(WholeRoad, LeavesNoRelayProgramRunning) {
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(ejecucion_.salida, m, std::regex(R"(relay program (\d+) on)")))
+      << ejecucion_.salida;
+  const pid_t pid = std::stoi(m[1]);
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+struct Fallo {
+  const char* nombre;
+  std::vector<std::string> argumentos;
+  int estado;
+  const char* linea;  // on the output
+};
+
+class FailureExits : public testing::TestWithParam<Fallo> {};
+
+TEST_P(FailureExits, EndWithTheirOwnStatusAndOneLine) {
+  const Fallo& f = GetParam();
+  const fs::path carpeta = fs::path(CARPETA_PRUEBAS) / (std::string("fallo_") + f.nombre);
+  fs::remove_all(carpeta);
+  std::vector<std::string> argumentos = {"--salida", carpeta.string(), "--escala-tiempo", "0",
+                                         "--sin-pantilt"};
+  argumentos.insert(argumentos.end(), f.argumentos.begin(), f.argumentos.end());
+  const Ejecucion e = Correr(argumentos);
+  EXPECT_EQ(e.estado, f.estado) << e.salida;
+  EXPECT_NE(e.salida.find(f.linea), std::string::npos) << e.salida;
+}
+
+const std::string kOficina = std::string(RUTA_MAPAS) + "/oficina/oficina.txt";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureExits,
+    testing::Values(
+        Fallo{.nombre = "option", .argumentos = {"--nodos", "muchos"}, .estado = 1, .linea = "--nodos takes"},
+        Fallo{.nombre = "missing_map",
+              .argumentos = {"--mapa", std::string(RUTA_MAPAS) + "/no_such_map.txt"},
+              .estado = 2,
+              .linea = "the map has no free space"},
+        Fallo{.nombre = "start_outside",
+              .argumentos = {"--mapa", kOficina, "--inicio", "-500,2000,0"},
+              .estado = 3,
+              .linea = "start (-500, 2000) mm is outside the map or on an obstacle"},
+        // The meeting table stands at (13300, 9300).
+        Fallo{.nombre = "goal_on_obstacle",
+              .argumentos = {"--mapa", kOficina, "--meta", "13300,9300"},
+              .estado = 3,
+              .linea = "goal (13300, 9300) mm is outside the map or on an obstacle"},
+        Fallo{.nombre = "no_route",
+              .argumentos = {"--mapa", kOficina, "--nodos", "50"},
+              .estado = 4,
+              .linea = "no route: No hi han mes paths"},
+        Fallo{.nombre = "goal_not_reached",
+              .argumentos = {"--mapa", kOficina, "--radio-exito", "1"},
+              .estado = 5,
+              .linea = "goal not reached"}),
+    [](const testing::TestParamInfo<Fallo>& i) { return std::string(i.param.nombre); });
+
+}  // namespace
