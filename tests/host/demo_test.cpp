@@ -223,6 +223,10 @@ struct Fallo {
   const char* linea;  // on the output
 };
 
+void PrintTo(const Fallo& f, std::ostream* os) {
+  *os << f.nombre;
+}
+
 class FailureExits : public testing::TestWithParam<Fallo> {};
 
 TEST_P(FailureExits, EndWithTheirOwnStatusAndOneLine) {
