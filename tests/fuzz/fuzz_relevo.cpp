@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     relevo.Vencer(ahora, salida);
     relevo.Alimentar(std::span<const uint8_t>(datos + i, largo), ahora, salida);
     i += largo;
+    salida = {};  // sent and logged, as the program does with them
   }
   // Whatever still waits is answered once its wait has run out (replies keep the order of the
   // requests, so one may come later than its own wait): each turn answers at least one.
