@@ -36,12 +36,10 @@ bool Pixel(double v, int64_t& p) {
 // interior0 > interior1).
 template <class F>
 void RecorrerDisco(int64_t cx, int64_t cy, int64_t R, int64_t alto, F&& fila) {
-  const int64_t y0 = std::max<int64_t>(0, cy - R), y1 = std::min<int64_t>(alto - 1, cy + R);
-  for (int64_t y = y0; y <= y1; ++y) {
-    const int64_t w = imaging::SemiAnchoDisco(R, y - cy);
-    const int64_t borde = imaging::BordeDisco(R, y - cy);
-    fila(y, cx - w, cx + w, cx - borde + 1, cx + borde - 1);
-  }
+  imaging::RecorrerFilasDisco(cy, R, alto, [&](int64_t dy, int64_t w) {
+    const int64_t borde = imaging::BordeDisco(R, dy);
+    fila(cy + dy, cx - w, cx + w, cx - borde + 1, cx + borde - 1);
+  });
 }
 
 // Radius in whole pixels; false when it names nothing drawable.

@@ -80,12 +80,6 @@ struct Sector {
   }
 };
 
-// Rows of the disc that fall in the view, as offsets from the centre.
-void FilasVisibles(const Vista& v, int64_t yc, int64_t r, int64_t& d1, int64_t& d2) {
-  d1 = std::max<int64_t>(-r, -yc);
-  d2 = std::min<int64_t>(r, v.alto - 1 - yc);
-}
-
 bool RadioValido(MIL_INT rx, const char* operacion) {
   if (rx >= 0) return true;
   Avisar(operacion, "negative radius " + std::to_string(rx));
@@ -174,10 +168,7 @@ void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT
   Color c;
   if (!Preparar(ctx, buf, kOp, &v, &c) || !RadioValido(rx, kOp)) return;
   const Sector sector(inicio, fin);
-  int64_t d1, d2;
-  FilasVisibles(v, yc, rx, d1, d2);
-  for (int64_t dy = d1; dy <= d2; ++dy) {
-    const int64_t w = imaging::SemiAnchoDisco(rx, dy);
+  imaging::RecorrerFilasDisco(yc, rx, v.alto, [&](int64_t dy, int64_t w) {
     const int64_t desde = imaging::BordeDisco(rx, dy);
     const int64_t fila = yc + dy;
     auto tramo = [&](int64_t a, int64_t b) {
@@ -192,7 +183,7 @@ void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT
       tramo(-w, -desde);
       tramo(desde, w);
     }
-  }
+  });
 }
 
 // Exactly the pixels with dx² + dy² <= rx², clipped; partial angles give that sector of it.
@@ -204,18 +195,15 @@ void MgraArcFill(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL
   Color c;
   if (!Preparar(ctx, buf, kOp, &v, &c) || !RadioValido(rx, kOp)) return;
   const Sector sector(inicio, fin);
-  int64_t d1, d2;
-  FilasVisibles(v, yc, rx, d1, d2);
-  for (int64_t dy = d1; dy <= d2; ++dy) {
-    const int64_t w = imaging::SemiAnchoDisco(rx, dy);
+  imaging::RecorrerFilasDisco(yc, rx, v.alto, [&](int64_t dy, int64_t w) {
     if (sector.completo) {
       Tramo(v, c, xc - w, xc + w, yc + dy);
-      continue;
+      return;
     }
     const int64_t x1 = std::max<int64_t>(xc - w, 0), x2 = std::min<int64_t>(xc + w, v.ancho - 1);
     for (int64_t x = x1; x <= x2; ++x)
       if (sector.Contiene(x - xc, dy)) Pintar(v, c, x, yc + dy);
-  }
+  });
 }
 
 // Scanline fill: each popped seed grows into its whole row span, which is painted at once, and

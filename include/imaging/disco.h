@@ -35,4 +35,12 @@ inline int64_t BordeDisco(int64_t r, int64_t dy) {
   return std::max<int64_t>(0, std::min(SemiAnchoDisco(r, dy), vecino + 1));
 }
 
+// Visits the rows of the disc of radius r around row yc that fall in [0, alto), top to bottom:
+// fila(dy, SemiAnchoDisco(r, dy)).
+template <class F>
+void RecorrerFilasDisco(int64_t yc, int64_t r, int64_t alto, F&& fila) {
+  const int64_t d0 = std::max(-r, -yc), d1 = std::min(r, alto - 1 - yc);
+  for (int64_t dy = d0; dy <= d1; ++dy) fila(dy, SemiAnchoDisco(r, dy));
+}
+
 }  // namespace imaging
