@@ -9,21 +9,15 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
 
-class Bomba : public ::testing::Test {
+class Bomba : public prueba::Planificador {
  protected:
   void SetUp() override {
-    trazea::PermitirPantalla(false);
     trazea::InstalarReloj([this] { return reloj_; });
-  }
-  void TearDown() override {
-    trazea::Ventana().temporizador.Deshabilitar();
-    trazea::InstalarReloj(nullptr);
-    trazea::InstalarGanchoEventos(nullptr);
-    trazea::InstalarManejadorMensajes(nullptr);
   }
   int64_t reloj_ = 1000;
 };
@@ -128,12 +122,8 @@ TEST_F(Bomba, TimerLeftOnByAFaultedSearchNeverReachesADestroyedObject) {
   int32_t gx = 2, sx = 1, iteraciones = 100, limite = 50;
   trazea::Variante minlong;
   double caminos = 10;
-  int32_t falla = 0;
-  try {
-    v->backtracking(gx, sx, cami, arbre, distan, nod, minlong, caminos, iteraciones, limite);
-  } catch (const trazea::Falla& e) {
-    falla = e.numero();
-  }
+  const int32_t falla = prueba::FallaDe(
+      [&] { v->backtracking(gx, sx, cami, arbre, distan, nod, minlong, caminos, iteraciones, limite); });
   ASSERT_EQ(falla, 9);
   EXPECT_TRUE(trazea::Ventana().temporizador.habilitado);  // as the faulted search left it
   v->~Velmor();
@@ -154,11 +144,7 @@ TEST_F(Bomba, PlanningCallEnteredFromTheHookFaultsFive) {
   int llamadas = 0;
   trazea::InstalarGanchoEventos([&] {
     ++llamadas;
-    try {
-      trazea::GuardiaPlanificacion segunda;
-    } catch (const trazea::Falla& e) {
-      falla = e.numero();
-    }
+    falla = prueba::FallaDe([&] { trazea::GuardiaPlanificacion segunda; });
   });
   {
     trazea::GuardiaPlanificacion primera;

@@ -12,6 +12,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
@@ -49,7 +50,7 @@ Grafo Construir(const std::vector<Ruta>& listas, const std::vector<std::tuple<in
   return g;
 }
 
-// The roadmap of the documented example: start 1, goal 2.
+// The roadmap of the worked example: start 1, goal 2.
 Grafo Ejemplo(int32_t ultimaColumna = 6) {
   return Construir({{}, {3, 4}, {3, 5}, {1, 2, 4}, {1, 3, 5}, {2, 4}},
                    {{1, 3, 10}, {1, 4, 12}, {2, 3, 15}, {2, 5, 8}, {3, 4, 5}, {4, 5, 6}}, ultimaColumna);
@@ -77,18 +78,11 @@ struct Observacion {
   int pruebasTotales() const { return bombeos - 3 * static_cast<int>(rutas.size()); }
 };
 
-class Busqueda : public ::testing::Test {
+class Busqueda : public prueba::Planificador {
  protected:
   void SetUp() override {
-    trazea::PermitirPantalla(false);
     trazea::InstalarManejadorMensajes([this](const std::string& t) { obs.mensajes.push_back(t); });
     trazea::InstalarGanchoEventos([this] { Bombeo(); });
-  }
-  void TearDown() override {
-    trazea::InstalarGanchoEventos(nullptr);
-    trazea::InstalarManejadorMensajes(nullptr);
-    trazea::InstalarReloj(nullptr);
-    trazea::Ventana().temporizador.Deshabilitar();
   }
 
   void Bombeo() {
@@ -130,21 +124,56 @@ struct CasoEjemplo {
   std::vector<std::string> mensajes;
 };
 
-TEST_F(Busqueda, EjemploDocumentadoConSusLimites) {
+TEST_F(Busqueda, WorkedExampleWithItsLimits) {
   const std::vector<CasoEjemplo> casos = {
-      {"sin limites",
-       1000,
-       1000000,
-       1,
-       {{1, 3, 2}, {1, 4, 3, 2}, {1, 4, 5, 2}},
-       {4, 10, 18},
-       21,
-       {kSinCaminos}},
-      {"LimIteraciones 3", 1000, 3, 0, {}, {}, 3, {kLimite}},
-      {"LimIteraciones 4", 1000, 4, 1, {{1, 3, 2}}, {4}, 4, {kLimite}},
-      {"LimIteraciones 1", 1000, 1, 0, {}, {}, 1, {kLimite}},
-      {"LimCamgener 2", 2, 1000000, 1, {{1, 3, 2}, {1, 4, 3, 2}}, {4, 10}, 10, {}},
-      {"LimCamgener 1", 1, 1000000, 1, {{1, 3, 2}}, {4}, 4, {}},
+      {.nombre = "sin limites",
+       .LimCamgener = 1000,
+       .LimIteraciones = 1000000,
+       .resultado = 1,
+       .rutas = {{1, 3, 2}, {1, 4, 3, 2}, {1, 4, 5, 2}},
+       .pruebas = {4, 10, 18},
+       .pruebasTotales = 21,
+       .mensajes = {kSinCaminos}},
+      {.nombre = "LimIteraciones 3",
+       .LimCamgener = 1000,
+       .LimIteraciones = 3,
+       .resultado = 0,
+       .rutas = {},
+       .pruebas = {},
+       .pruebasTotales = 3,
+       .mensajes = {kLimite}},
+      {.nombre = "LimIteraciones 4",
+       .LimCamgener = 1000,
+       .LimIteraciones = 4,
+       .resultado = 1,
+       .rutas = {{1, 3, 2}},
+       .pruebas = {4},
+       .pruebasTotales = 4,
+       .mensajes = {kLimite}},
+      {.nombre = "LimIteraciones 1",
+       .LimCamgener = 1000,
+       .LimIteraciones = 1,
+       .resultado = 0,
+       .rutas = {},
+       .pruebas = {},
+       .pruebasTotales = 1,
+       .mensajes = {kLimite}},
+      {.nombre = "LimCamgener 2",
+       .LimCamgener = 2,
+       .LimIteraciones = 1000000,
+       .resultado = 1,
+       .rutas = {{1, 3, 2}, {1, 4, 3, 2}},
+       .pruebas = {4, 10},
+       .pruebasTotales = 10,
+       .mensajes = {}},
+      {.nombre = "LimCamgener 1",
+       .LimCamgener = 1,
+       .LimIteraciones = 1000000,
+       .resultado = 1,
+       .rutas = {{1, 3, 2}},
+       .pruebas = {4},
+       .pruebasTotales = 4,
+       .mensajes = {}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -172,7 +201,7 @@ TEST_F(Busqueda, EjemploDocumentadoConSusLimites) {
   }
 }
 
-TEST_F(Busqueda, EjemploCompletoDejaLasFilasYContadoresDocumentados) {
+TEST_F(Busqueda, WorkedExampleLeavesTheExpectedRowsAndCounters) {
   Grafo g = Ejemplo();
   Matriu c = Camino();
   ASSERT_EQ(Buscar(g, c, 1, 2), 1);
@@ -186,7 +215,7 @@ TEST_F(Busqueda, EjemploCompletoDejaLasFilasYContadoresDocumentados) {
   EXPECT_EQ(c.n1, 0);
 }
 
-TEST_F(Busqueda, DibujaLaMejorRutaEnAzul) {
+TEST_F(Busqueda, DrawsTheBestRouteInBlue) {
   trazea::Ventana().mapa.CargarImagen(
       fixture::Escribir(fixture::ImagenLlena(80, 40, 255, 255, 255), "blanco.bmp"));
   Grafo g = Ejemplo();
@@ -200,7 +229,7 @@ TEST_F(Busqueda, DibujaLaMejorRutaEnAzul) {
   EXPECT_EQ(m.LeerPunto(40, 20), 0xFFFFFF);
 }
 
-TEST_F(Busqueda, InicioSinVecinos) {
+TEST_F(Busqueda, StartWithoutNeighbours) {
   Grafo g = Construir({{}, {}, {3}, {2}}, {{2, 3, 4}}, 4);
   Matriu c = Camino();
   c.mat(2, 0) = 7;
@@ -212,7 +241,7 @@ TEST_F(Busqueda, InicioSinVecinos) {
   EXPECT_EQ(std::get<int32_t>(Minlong), 1000000);
 }
 
-TEST_F(Busqueda, InicioIgualADestino) {
+TEST_F(Busqueda, StartEqualToGoal) {
   struct Caso {
     const char* nombre;
     Ruta fila2;
@@ -220,8 +249,12 @@ TEST_F(Busqueda, InicioIgualADestino) {
     int16_t n2;
   };
   // Without a route the start's exhausted list leaves n2 one before the start.
-  for (const Caso& caso : {Caso{"fila 2 vacia", {0, 0, 0, 0, 0, 0, 0}, 0, -1},
-                           Caso{"fila 2 de una llamada anterior", {1, 4, 5, 2, 0, 0, 0}, 1, 4}}) {
+  for (const Caso& caso :
+       {Caso{.nombre = "fila 2 vacia", .fila2 = {0, 0, 0, 0, 0, 0, 0}, .resultado = 0, .n2 = -1},
+        Caso{.nombre = "fila 2 de una llamada anterior",
+        .fila2 = {1, 4, 5, 2, 0, 0, 0},
+        .resultado = 1,
+        .n2 = 4}}) {
     SCOPED_TRACE(caso.nombre);
     Grafo g = Ejemplo();
     Matriu c = Camino();
@@ -251,7 +284,7 @@ Grafo Grande() {
   return Construir(listas, longitudes, 12);
 }
 
-TEST_F(Busqueda, ElTemporizadorParaLaBusquedaConElRelojAMano) {
+TEST_F(Busqueda, TimerStopsTheSearchOnAHandDrivenClock) {
   int64_t reloj = 1000;
   trazea::InstalarReloj([&reloj] { return reloj; });
   int bombeoDelTic = 0;
@@ -270,7 +303,7 @@ TEST_F(Busqueda, ElTemporizadorParaLaBusquedaConElRelojAMano) {
   EXPECT_FALSE(trazea::Ventana().temporizador.habilitado);
 }
 
-TEST_F(Busqueda, SinLimiteTemporalNoHayTic) {
+TEST_F(Busqueda, NoTimeLimitNoTick) {
   int64_t reloj = 0;
   trazea::InstalarReloj([&reloj] { return reloj; });
   alBombear = [&](int) { reloj += 1000; };
@@ -285,14 +318,15 @@ TEST_F(Busqueda, SinLimiteTemporalNoHayTic) {
   }
 }
 
-TEST_F(Busqueda, ElAnfitrionParaLaBusqueda) {
+TEST_F(Busqueda, TheHostStopsTheSearch) {
   struct Caso {
     int bombeo;
     int16_t resultado;
     size_t rutas;
   };
   // Pump 2 comes before any route; pump 7 is the recorder's last pump for the first route.
-  for (const Caso& caso : {Caso{2, 0, 0}, Caso{7, 1, 1}}) {
+  for (const Caso& caso :
+       {Caso{.bombeo = 2, .resultado = 0, .rutas = 0}, Caso{.bombeo = 7, .resultado = 1, .rutas = 1}}) {
     SCOPED_TRACE(caso.bombeo);
     Grafo g = Ejemplo();
     Matriu c = Camino();
@@ -307,7 +341,7 @@ TEST_F(Busqueda, ElAnfitrionParaLaBusqueda) {
   }
 }
 
-TEST_F(Busqueda, SegundaBusquedaSobreElMismoArbre) {
+TEST_F(Busqueda, SecondSearchOnTheSameArbre) {
   Grafo g = Ejemplo();
   Matriu c = Camino();
   ASSERT_EQ(Buscar(g, c, 1, 2, 1), 1);  // stops after 1-3-2 with 1 and 3 still marked
@@ -323,7 +357,7 @@ TEST_F(Busqueda, SegundaBusquedaSobreElMismoArbre) {
   EXPECT_EQ(c2.n2, 4);
 }
 
-TEST_F(Busqueda, MatricesDemasiadoPequenas) {
+TEST_F(Busqueda, MatricesTooSmall) {
   struct Caso {
     const char* nombre;
     int32_t columnasArbre, columnasCami;
@@ -332,17 +366,16 @@ TEST_F(Busqueda, MatricesDemasiadoPequenas) {
   // Node 3's list (3 long) runs out in the excursion past the goal, after two routes; cami has no
   // slot for the 0 that ends 1-3-2 in row 2.
   for (const Caso& caso :
-       {Caso{"arbre sin columnas tras las listas", 4, 6, 2}, Caso{"cami corto", 6, 2, 1}}) {
+       {Caso{.nombre = "arbre sin columnas tras las listas",
+       .columnasArbre = 4,
+       .columnasCami = 6,
+       .rutasAntes = 2},
+        Caso{.nombre = "cami corto", .columnasArbre = 6, .columnasCami = 2, .rutasAntes = 1}}) {
     SCOPED_TRACE(caso.nombre);
     Grafo g = Ejemplo(caso.columnasArbre);
     Matriu c = Camino(caso.columnasCami);
     obs = {};
-    try {
-      Buscar(g, c, 1, 2);
-      ADD_FAILURE() << "no fault";
-    } catch (const trazea::Falla& f) {
-      EXPECT_EQ(f.numero(), 9);
-    }
+    EXPECT_EQ(prueba::FallaDe([&] { Buscar(g, c, 1, 2); }), 9);
     EXPECT_EQ(obs.rutas.size(), caso.rutasAntes);
     EXPECT_FALSE(obj.final);
     EXPECT_TRUE(trazea::Ventana().temporizador.habilitado);  // left as the fault found it
@@ -354,14 +387,16 @@ TEST_F(Busqueda, MatricesDemasiadoPequenas) {
 
 // When a list runs out, the column after it is read only to test whether that node is on the
 // path: a free node there is never moved to, and a number beyond the roadmap is fault 9 at once.
-TEST_F(Busqueda, ColumnaTrasLaListaSoloSePrueba) {
+TEST_F(Busqueda, ColumnAfterTheListIsOnlyTested) {
   struct Caso {
     const char* nombre;
     int16_t relleno;
     int32_t falla;
     size_t rutas;
   };
-  for (const Caso& caso : {Caso{"un nodo libre", 5, 0, 3}, Caso{"un nodo fuera del roadmap", 9, 9, 2}}) {
+  for (const Caso& caso :
+       {Caso{.nombre = "un nodo libre", .relleno = 5, .falla = 0, .rutas = 3},
+        Caso{.nombre = "un nodo fuera del roadmap", .relleno = 9, .falla = 9, .rutas = 2}}) {
     SCOPED_TRACE(caso.nombre);
     Grafo g = Ejemplo();
     for (int v = 1; v <= 5; ++v) {
@@ -371,11 +406,7 @@ TEST_F(Busqueda, ColumnaTrasLaListaSoloSePrueba) {
     obs = {};
     int32_t falla = 0;
     int16_t r = -1;
-    try {
-      r = Buscar(g, c, 1, 2);
-    } catch (const trazea::Falla& f) {
-      falla = f.numero();
-    }
+    falla = prueba::FallaDe([&] { r = Buscar(g, c, 1, 2); });
     EXPECT_EQ(falla, caso.falla);
     EXPECT_EQ(obs.rutas.size(), caso.rutas);
     if (caso.falla == 0) {
@@ -389,30 +420,26 @@ TEST_F(Busqueda, ColumnaTrasLaListaSoloSePrueba) {
   }
 }
 
-TEST_F(Busqueda, ContadorDeDieciseisBitsDesbordado) {
+TEST_F(Busqueda, OverflowedSixteenBitCounter) {
   Grafo g = Ejemplo();
   g.arbre.mat(1, 0) = 32767;  // left by the host; the first advance passes 16 bits
   Matriu c = Camino();
-  try {
-    Buscar(g, c, 1, 2);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 6);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { Buscar(g, c, 1, 2); }), 6);
   EXPECT_EQ(g.arbre.mat(1, 0), 32767);
   EXPECT_EQ(c.mat(0, 0), 1);
   EXPECT_TRUE(trazea::Ventana().temporizador.habilitado);
 }
 
-TEST_F(Busqueda, InicioYDestinoUnidosDirectamente) {
+TEST_F(Busqueda, StartAndGoalJoinedDirectly) {
   struct Caso {
     const char* nombre;
     std::vector<Ruta> listas;
   };
   // 1-3-2 (20) is shorter, but recording 1-2 takes the start's turn with it.
   const std::vector<std::tuple<int, int, int>> longitudes = {{1, 2, 30}, {1, 3, 10}, {2, 3, 10}};
-  for (const Caso& caso : {Caso{"el destino es el unico vecino", {{}, {2}, {1, 3}, {2}}},
-                           Caso{"el inicio tiene mas vecinos", {{}, {2, 3}, {1, 3}, {1, 2}}}}) {
+  for (const Caso& caso :
+       {Caso{.nombre = "el destino es el unico vecino", .listas = {{}, {2}, {1, 3}, {2}}},
+        Caso{.nombre = "el inicio tiene mas vecinos", .listas = {{}, {2, 3}, {1, 3}, {1, 2}}}}) {
     SCOPED_TRACE(caso.nombre);
     Grafo g = Construir(caso.listas, longitudes, 6);
     Matriu c = Camino();
@@ -429,7 +456,7 @@ TEST_F(Busqueda, InicioYDestinoUnidosDirectamente) {
   }
 }
 
-TEST_F(Busqueda, NoSeReentraDesdeElBombeo) {
+TEST_F(Busqueda, NoReentryFromThePump) {
   Grafo g = Ejemplo();
   Matriu c = Camino();
   int fallaInterna = 0;
@@ -454,7 +481,7 @@ TEST_F(Busqueda, NoSeReentraDesdeElBombeo) {
 
 // ---- altrepath -----------------------------------------------------------------------------------
 
-TEST_F(Busqueda, RegistroGuardaSoloLaRutaEstrictamenteMasCorta) {
+TEST_F(Busqueda, RecordKeepsOnlyAStrictlyShorterRoute) {
   Grafo g = Ejemplo();
   struct Caso {
     const char* nombre;
@@ -464,10 +491,26 @@ TEST_F(Busqueda, RegistroGuardaSoloLaRutaEstrictamenteMasCorta) {
     bool guardada;
   };
   const std::vector<Caso> casos = {
-      {"la primera ruta", {1, 3, 2}, Variante{int32_t{1000000}}, 25.0f, true},
-      {"igual de larga", {1, 4, 5, 2}, Variante{26.0f}, 26.0f, false},
-      {"mas corta", {1, 4, 5, 2}, Variante{26.5f}, 26.0f, true},
-      {"dos nodos", {2, 5}, Variante{int32_t{1000000}}, 8.0f, true},
+      {.nombre = "la primera ruta",
+       .ruta = {1, 3, 2},
+       .longmin = Variante{int32_t{1000000}},
+       .longitudEsperada = 25.0f,
+       .guardada = true},
+      {.nombre = "igual de larga",
+       .ruta = {1, 4, 5, 2},
+       .longmin = Variante{26.0f},
+       .longitudEsperada = 26.0f,
+       .guardada = false},
+      {.nombre = "mas corta",
+       .ruta = {1, 4, 5, 2},
+       .longmin = Variante{26.5f},
+       .longitudEsperada = 26.0f,
+       .guardada = true},
+      {.nombre = "dos nodos",
+       .ruta = {2, 5},
+       .longmin = Variante{int32_t{1000000}},
+       .longitudEsperada = 8.0f,
+       .guardada = true},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -503,7 +546,7 @@ TEST_F(Busqueda, RegistroGuardaSoloLaRutaEstrictamenteMasCorta) {
   }
 }
 
-TEST_F(Busqueda, RegistroLevantaFinAlLlegarAlLimite) {
+TEST_F(Busqueda, RecordRaisesFinalAtTheLimit) {
   Grafo g = Ejemplo();
   for (double lim : {0.0, 1.0, 2.0}) {
     SCOPED_TRACE(lim);
@@ -520,7 +563,7 @@ TEST_F(Busqueda, RegistroLevantaFinAlLlegarAlLimite) {
   }
 }
 
-TEST_F(Busqueda, RegistroConNodoFueraDeDistan) {
+TEST_F(Busqueda, RecordWithANodeOutsideDistan) {
   Grafo g = Ejemplo();
   Matriu c = Camino();
   c.mat(0, 0) = 1;
@@ -530,19 +573,14 @@ TEST_F(Busqueda, RegistroConNodoFueraDeDistan) {
   bool fin = false;
   int16_t contados = 0;
   double lim = 5;
-  try {
-    obj.altrepath(c, g.distan, longmin, fin, contados, lim, temp);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 9);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { obj.altrepath(c, g.distan, longmin, fin, contados, lim, temp); }), 9);
   EXPECT_EQ(c.n1, 1);
   EXPECT_EQ(contados, 1);
 }
 
 // ---- elmescurt -----------------------------------------------------------------------------------
 
-TEST_F(Busqueda, DibujoDeLaMejorRutaCuentaSusNodos) {
+TEST_F(Busqueda, DrawingTheBestRouteCountsItsNodes) {
   struct Caso {
     const char* nombre;
     Ruta fila2;
@@ -550,10 +588,10 @@ TEST_F(Busqueda, DibujoDeLaMejorRutaCuentaSusNodos) {
     bool dibuja;
   };
   const std::vector<Caso> casos = {
-      {"dos nodos", {1, 2, 0, 5, 5, 5, 5}, 2, true},
-      {"un nodo", {3, 0, 4, 4, 4, 4, 4}, 1, false},
-      {"posiciones 0 y 1 a cero", {0, 0, 4, 4, 4, 4, 4}, 1, false},
-      {"cuatro nodos", {1, 4, 5, 2, 0, 1, 1}, 4, true},
+      {.nombre = "dos nodos", .fila2 = {1, 2, 0, 5, 5, 5, 5}, .n2 = 2, .dibuja = true},
+      {.nombre = "un nodo", .fila2 = {3, 0, 4, 4, 4, 4, 4}, .n2 = 1, .dibuja = false},
+      {.nombre = "posiciones 0 y 1 a cero", .fila2 = {0, 0, 4, 4, 4, 4, 4}, .n2 = 1, .dibuja = false},
+      {.nombre = "cuatro nodos", .fila2 = {1, 4, 5, 2, 0, 1, 1}, .n2 = 4, .dibuja = true},
   };
   const std::string blanco = fixture::Escribir(fixture::ImagenLlena(80, 40, 255, 255, 255), "blanco.bmp");
   Grafo g = Ejemplo();
@@ -575,17 +613,12 @@ TEST_F(Busqueda, DibujoDeLaMejorRutaCuentaSusNodos) {
   EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(45, 23), trazea::kAzul);
 }
 
-TEST_F(Busqueda, DibujoSinCeroFinalFalla) {
+TEST_F(Busqueda, DrawingWithoutAnEndingZeroFaults) {
   Grafo g = Ejemplo();
   Matriu c = Camino(3);
   for (int j = 0; j <= 3; ++j) c.mat(2, j) = static_cast<int16_t>(j % 2 == 0 ? 1 : 3);
   c.n2 = 77;
-  try {
-    obj.elmescurt(g.Nod, c);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 9);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { obj.elmescurt(g.Nod, c); }), 9);
   EXPECT_EQ(c.n2, 77);
 }
 
@@ -729,10 +762,11 @@ TEST_F(RutaMasCorta, WithoutARouteLeavesRowTwoAndSaysSo) {
     int32_t inicio, meta;
   };
   const std::vector<std::tuple<int, int, int>> longitudes = {{2, 3, 4}, {1, 4, 3}};
-  for (const Caso& caso : {Caso{"start without neighbours", {{}, {}, {3}, {2}, {}}, 1, 2},
-                           Caso{"goal unreachable", {{}, {4}, {3}, {2}, {1}}, 1, 2},
-                           Caso{"start equal to goal", {{}, {4}, {3}, {2}, {1}}, 1, 1},
-                           Caso{"goal names no node", {{}, {4}, {3}, {2}, {1}}, 1, 9}}) {
+  for (const Caso& caso :
+       {Caso{.nombre = "start without neighbours", .listas = {{}, {}, {3}, {2}, {}}, .inicio = 1, .meta = 2},
+        Caso{.nombre = "goal unreachable", .listas = {{}, {4}, {3}, {2}, {1}}, .inicio = 1, .meta = 2},
+        Caso{.nombre = "start equal to goal", .listas = {{}, {4}, {3}, {2}, {1}}, .inicio = 1, .meta = 1},
+        Caso{.nombre = "goal names no node", .listas = {{}, {4}, {3}, {2}, {1}}, .inicio = 1, .meta = 9}}) {
     SCOPED_TRACE(caso.nombre);
     Grafo g = Construir(caso.listas, longitudes, 4);
     Matriu c = Camino();
@@ -813,12 +847,7 @@ TEST_F(RutaMasCorta, BadMatricesFault) {
     Grafo g = Ejemplo();
     caso.estropear(g);
     Matriu c = Camino();
-    int32_t numero = 0;
-    try {
-      Corta(g, c, caso.inicio, 2);
-    } catch (const trazea::Falla& f) {
-      numero = f.numero();
-    }
+    const int32_t numero = prueba::FallaDe([&] { Corta(g, c, caso.inicio, 2); });
     EXPECT_EQ(numero, caso.falla);
     EXPECT_EQ(c.mat(2, 0), 0);
   }

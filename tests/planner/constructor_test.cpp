@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "interno.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
+
+using BloquesConstructor = prueba::Planificador;
 
 using Fila = std::pair<int16_t, int16_t>;  // (node, rounded distance)
 
@@ -27,22 +30,26 @@ std::vector<Fila> Ordenar(const std::vector<Fila>& filas) {
   return r;
 }
 
-TEST(BloquesConstructor, OrdenDeCandidatos) {
+TEST_F(BloquesConstructor, CandidateOrder) {
   struct Caso {
     const char* nombre;
     std::vector<Fila> entrada, salida;
   };
   const std::vector<Caso> casos = {
-      {"ya ordenados", {{1, 2}, {2, 5}, {3, 9}}, {{1, 2}, {2, 5}, {3, 9}}},
-      {"al reves", {{1, 9}, {2, 5}, {3, 2}}, {{3, 2}, {2, 5}, {1, 9}}},
-      {"empates: el recogido despues delante",
-       {{1, 5}, {2, 3}, {3, 5}, {4, 5}, {5, 3}},
-       {{5, 3}, {2, 3}, {4, 5}, {3, 5}, {1, 5}}},
+      {.nombre = "ya ordenados", .entrada = {{1, 2}, {2, 5}, {3, 9}}, .salida = {{1, 2}, {2, 5}, {3, 9}}},
+      {.nombre = "al reves", .entrada = {{1, 9}, {2, 5}, {3, 2}}, .salida = {{3, 2}, {2, 5}, {1, 9}}},
+      {.nombre = "empates: el recogido despues delante",
+       .entrada = {{1, 5}, {2, 3}, {3, 5}, {4, 5}, {5, 3}},
+       .salida = {{5, 3}, {2, 3}, {4, 5}, {3, 5}, {1, 5}}},
       // Above the running minimum's start no row is ever chosen: such rows only move when a
       // nearer one is swapped past them.
-      {"distancias por encima de 10000", {{1, 12000}, {2, 11000}, {3, 7}}, {{3, 7}, {2, 11000}, {1, 12000}}},
-      {"solo por encima de 10000", {{1, 12000}, {2, 11000}}, {{1, 12000}, {2, 11000}}},
-      {"uno solo", {{4, 0}}, {{4, 0}}},
+      {.nombre = "distancias por encima de 10000",
+       .entrada = {{1, 12000}, {2, 11000}, {3, 7}},
+       .salida = {{3, 7}, {2, 11000}, {1, 12000}}},
+      {.nombre = "solo por encima de 10000",
+       .entrada = {{1, 12000}, {2, 11000}},
+       .salida = {{1, 12000}, {2, 11000}}},
+      {.nombre = "uno solo", .entrada = {{4, 0}}, .salida = {{4, 0}}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -50,7 +57,7 @@ TEST(BloquesConstructor, OrdenDeCandidatos) {
   }
 }
 
-// The documented passes, row by row, as the reference.
+// The reference passes, row by row.
 std::vector<Fila> OrdenarComoSeDocumenta(std::vector<Fila> c) {
   for (size_t r = 0; r < c.size(); ++r) {
     int32_t minimo = 10000;
@@ -64,7 +71,7 @@ std::vector<Fila> OrdenarComoSeDocumenta(std::vector<Fila> c) {
   return c;
 }
 
-TEST(BloquesConstructor, OrdenIgualAlDeLasPasadasDocumentadas) {
+TEST_F(BloquesConstructor, OrderMatchesTheReferencePasses) {
   std::mt19937 g(12345);
   for (int caso = 0; caso < 3000; ++caso) {
     const int n = 1 + static_cast<int>(g() % 12);
@@ -79,7 +86,7 @@ TEST(BloquesConstructor, OrdenIgualAlDeLasPasadasDocumentadas) {
   }
 }
 
-TEST(BloquesConstructor, CapacidadDeLasListas) {
+TEST_F(BloquesConstructor, CapacityOfTheLists) {
   EXPECT_EQ(trazea::CapacidadListas(), 1001);
   {
     trazea::ListasConstructor listas;
@@ -95,16 +102,11 @@ TEST(BloquesConstructor, CapacidadDeLasListas) {
       }
     }
   }
-  try {
-    trazea::FijarCapacidadListas(0);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 5);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { trazea::FijarCapacidadListas(0); }), 5);
   EXPECT_EQ(trazea::CapacidadListas(), 1001);
 }
 
-TEST(BloquesConstructor, GeneradorConSemillaFija) {
+TEST_F(BloquesConstructor, GeneratorWithAFixedSeed) {
   trazea::FijarSemilla(5);
   trazea::Aleatorio& g = trazea::Generador();
   g.Sembrar();
@@ -124,7 +126,6 @@ TEST(BloquesConstructor, GeneradorConSemillaFija) {
   trazea::FijarSemilla(6);
   g.Sembrar();
   EXPECT_NE(g.Siguiente(), a[0]);
-  trazea::QuitarSemilla();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace forma {
@@ -58,7 +59,6 @@ struct Ruta {
 
 // A white map of the given size as the debug window's picture (no image buffers).
 inline void LienzoBlanco(int32_t ancho, int32_t alto) {
-  trazea::PermitirPantalla(false);
   static int cuenta = 0;
   const std::string f = fixture::Escribir(fixture::ImagenLlena(ancho, alto, 255, 255, 255),
                                           "blanco" + std::to_string(cuenta++) + ".bmp");
@@ -84,17 +84,6 @@ inline bool CercaDe(double x, double y, int32_t color) {
     }
   }
   return false;
-}
-
-// Runs f and returns the fault number it raised, 0 when none.
-template <class F>
-int32_t Falla(F&& f) {
-  try {
-    f();
-  } catch (const trazea::Falla& e) {
-    return e.numero();
-  }
-  return 0;
 }
 
 }  // namespace forma

@@ -11,6 +11,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
@@ -34,9 +35,8 @@ std::vector<Nodo> Nodos(const Matriu& Vg, int32_t desde, int32_t hasta) {
   return r;
 }
 
-class GeomTest : public ::testing::Test {
+class GeomTest : public prueba::Planificador {
  protected:
-  void SetUp() override { trazea::PermitirPantalla(false); }
   void Cargar(const std::vector<std::string>& filas, const std::string& nombre) {
     trazea::Ventana().mapa.CargarImagen(fixture::EscribirAscii(filas, nombre));
   }
@@ -58,10 +58,10 @@ TEST_F(GeomTest, MapWithoutBlackGivesOneNodeBelowTheOrigin) {
     Nodo nodo;
   };
   const Caso casos[] = {
-      {1.0, 0.0, {0, 1}},
-      {2.0, 1.5, {0, 4}},    // 3.5 rounds half to even
-      {2.0, 0.5, {0, 2}},    // 2.5 as well
-      {3.0, 10.0, {0, 13}},  // below the map's last row
+      {.paso = 1.0, .rad = 0.0, .nodo = {0, 1}},
+      {.paso = 2.0, .rad = 1.5, .nodo = {0, 4}},    // 3.5 rounds half to even
+      {.paso = 2.0, .rad = 0.5, .nodo = {0, 2}},    // 2.5 as well
+      {.paso = 3.0, .rad = 10.0, .nodo = {0, 13}},  // below the map's last row
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(testing::Message() << "paso " << c.paso << " rad " << c.rad);
@@ -135,11 +135,11 @@ TEST_F(GeomTest, StepThatIsNotAPositiveNumberOrFarBelowAPixelFaultsFive) {
     const char* texto;
   };
   const Caso casos[] = {
-      {0.0, "positive number"},
-      {-1.0, "positive number"},
-      {std::numeric_limits<double>::quiet_NaN(), "positive number"},
-      {0.001, "too small"},
-      {1e-7, "too small"},
+      {.paso = 0.0, .texto = "positive number"},
+      {.paso = -1.0, .texto = "positive number"},
+      {.paso = std::numeric_limits<double>::quiet_NaN(), .texto = "positive number"},
+      {.paso = 0.001, .texto = "too small"},
+      {.paso = 1e-7, .texto = "too small"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.paso);
@@ -174,12 +174,7 @@ TEST_F(GeomTest, LongScanYieldsAndTheHostCanStopIt) {
   });
   int32_t cont = 0;
   double ample = 59, alt = 59, rad = 1, paso = 0.3;
-  try {
-    planner.Geom(Vg, cont, ample, alt, rad, paso);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 18);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { planner.Geom(Vg, cont, ample, alt, rad, paso); }), 18);
   trazea::InstalarGanchoEventos(nullptr);
   EXPECT_EQ(bombeos, 2);
   EXPECT_GT(cont, 1);
@@ -200,12 +195,7 @@ TEST_F(GeomTest, FaultsKeepWhatWasWritten) {
   Matriu Vg = MatrizNodos(2);
   int32_t cont = 0;
   double ample = 5, alt = 5, rad = 1, paso = 1;
-  try {
-    planner.Geom(Vg, cont, ample, alt, rad, paso);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 9);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { planner.Geom(Vg, cont, ample, alt, rad, paso); }), 9);
   EXPECT_EQ(cont, 3);
   EXPECT_EQ(Nodos(Vg, 1, 3), (std::vector<Nodo>{{0, 2}, {5, -2}}));
 
@@ -213,24 +203,14 @@ TEST_F(GeomTest, FaultsKeepWhatWasWritten) {
   Cargar(kBlanco, "blanco.bmp");
   Matriu Vg2 = MatrizNodos(2);
   rad = 40000;
-  try {
-    planner.Geom(Vg2, cont, ample, alt, rad, paso);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 6);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { planner.Geom(Vg2, cont, ample, alt, rad, paso); }), 6);
   EXPECT_EQ(cont, 1);
 
   // An infinite extent has no last grid point.
   Matriu Vg3 = MatrizNodos(2);
   rad = 1;
   ample = std::numeric_limits<double>::infinity();
-  try {
-    planner.Geom(Vg3, cont, ample, alt, rad, paso);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 6);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { planner.Geom(Vg3, cont, ample, alt, rad, paso); }), 6);
   EXPECT_EQ(Vg3.mat(1, 0), kSinEscribir);
 }
 
@@ -249,12 +229,7 @@ TEST_F(GeomTest, InfiniteStepScansTheOriginOnly) {
   Cargar(kBlanco, "blanco.bmp");
   int32_t cont = 0;
   double ample = 5, alt = 5, rad = 1, paso = kInf;
-  try {
-    planner.Geom(Vg, cont, ample, alt, rad, paso);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 6);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { planner.Geom(Vg, cont, ample, alt, rad, paso); }), 6);
   EXPECT_EQ(cont, 1);
 }
 

@@ -12,6 +12,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
@@ -379,17 +380,15 @@ const Caso kCasos[] = {
      .huella = 0x904b6ddd6d314a1bULL},
 };
 
-class Huellas : public ::testing::Test {
+class Huellas : public prueba::Planificador {
  protected:
   void SetUp() override {
-    trazea::PermitirPantalla(false);
     trazea::InstalarManejadorMensajes([](const std::string&) {});
   }
   void TearDown() override {
     testing::internal::CaptureStderr();
     trazea::Velmor().DesalocatarMIL();
     testing::internal::GetCapturedStderr();
-    trazea::InstalarManejadorMensajes(nullptr);
   }
 };
 

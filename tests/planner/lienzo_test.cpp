@@ -67,11 +67,17 @@ TEST(Lienzo, ReadsPackedColoursAtThePixelUnderThePoint) {
     double x, y;
     int32_t color;
   } casos[] = {
-      {0, 0, 0},          {1, 0, 0x0000C8},   {3, 0, 0xFF0000},  {4, 0, 0x010101},  {4, 2, 0},
-      {0.5, 0, 0},        {1.5, 0, 0x0000C8}, {2.5, 0, kBlanco}, {3.5, 2, kBlanco}, {0.99, 0.99, 0},
-      {4.99, 2.99, 0},    {4.5, 2, 0},        {-0.5, 0, -1},     {-0.01, 0, -1},    {5, 0, -1},
-      {0, -1, -1},        {0, 3, -1},         {kNaN, 0, -1},     {0, kInf, -1},     {-kInf, 0, -1},
-      {1e300, 1e300, -1},
+      {.x = 0, .y = 0, .color = 0},          {.x = 1, .y = 0, .color = 0x0000C8},
+      {.x = 3, .y = 0, .color = 0xFF0000},   {.x = 4, .y = 0, .color = 0x010101},
+      {.x = 4, .y = 2, .color = 0},          {.x = 0.5, .y = 0, .color = 0},
+      {.x = 1.5, .y = 0, .color = 0x0000C8}, {.x = 2.5, .y = 0, .color = kBlanco},
+      {.x = 3.5, .y = 2, .color = kBlanco},  {.x = 0.99, .y = 0.99, .color = 0},
+      {.x = 4.99, .y = 2.99, .color = 0},    {.x = 4.5, .y = 2, .color = 0},
+      {.x = -0.5, .y = 0, .color = -1},      {.x = -0.01, .y = 0, .color = -1},
+      {.x = 5, .y = 0, .color = -1},         {.x = 0, .y = -1, .color = -1},
+      {.x = 0, .y = 3, .color = -1},         {.x = kNaN, .y = 0, .color = -1},
+      {.x = 0, .y = kInf, .color = -1},      {.x = -kInf, .y = 0, .color = -1},
+      {.x = 1e300, .y = 1e300, .color = -1},
   };
   for (const auto& c : casos) EXPECT_EQ(l.LeerPunto(c.x, c.y), c.color) << c.x << ", " << c.y;
 }
@@ -97,8 +103,11 @@ TEST(Lienzo, LinesAreTheImagingLayersLinesClipped) {
   const struct {
     double x1, y1, x2, y2;
   } casos[] = {
-      {2, 3, 17, 9},    {17, 9, 2, 3},         {3, 1, 6, 13},     {0, 0, 20, 14},     {5, 5, 5, 5},
-      {2.5, 3.5, 9, 4}, {-1e6, 3.4, 25.5, 12}, {10, -40, 12, 60}, {-5, -5, -1, -100}, {20, 0, 0, 14},
+      {.x1 = 2, .y1 = 3, .x2 = 17, .y2 = 9},         {.x1 = 17, .y1 = 9, .x2 = 2, .y2 = 3},
+      {.x1 = 3, .y1 = 1, .x2 = 6, .y2 = 13},         {.x1 = 0, .y1 = 0, .x2 = 20, .y2 = 14},
+      {.x1 = 5, .y1 = 5, .x2 = 5, .y2 = 5},          {.x1 = 2.5, .y1 = 3.5, .x2 = 9, .y2 = 4},
+      {.x1 = -1e6, .y1 = 3.4, .x2 = 25.5, .y2 = 12}, {.x1 = 10, .y1 = -40, .x2 = 12, .y2 = 60},
+      {.x1 = -5, .y1 = -5, .x2 = -1, .y2 = -100},    {.x1 = 20, .y1 = 0, .x2 = 0, .y2 = 14},
   };
   for (const auto& c : casos) {
     Lienzo l = LienzoBlanco(ancho, alto, "blanco-lineas.bmp");
@@ -119,7 +128,9 @@ TEST(Lienzo, CirclesAreTheImagingLayersOutlineAndDisc) {
   const int ancho = 24, alto = 17;
   const struct {
     double x, y, r;
-  } casos[] = {{11, 8, 5}, {11.5, 8.4, 4.6}, {2, 3, 6}, {22, 16, 9}, {5, 5, 0}, {5, 5, 1}, {12, 8, -3}};
+  } casos[] = {{.x = 11, .y = 8, .r = 5},  {.x = 11.5, .y = 8.4, .r = 4.6}, {.x = 2, .y = 3, .r = 6},
+               {.x = 22, .y = 16, .r = 9}, {.x = 5, .y = 5, .r = 0},        {.x = 5, .y = 5, .r = 1},
+               {.x = 12, .y = 8, .r = -3}};
   for (const auto& c : casos) {
     auto r = [](double v) { return static_cast<MIL_INT>(std::nearbyint(v)); };
     const MIL_INT R = r(std::fabs(c.r));
@@ -151,13 +162,38 @@ TEST(Lienzo, ArcsRunFromStartToEndByIncreasingAngleInThePixelFrame) {
     double inicio, fin;
     bool derecha, abajo, izquierda, arriba;  // the four axis pixels at distance 5
   } casos[] = {
-      {0, pi / 2, true, true, false, false},          // +x towards +y (down the picture)
-      {pi / 2, pi, false, true, true, false},         //
-      {3 * pi / 2, pi / 2, true, true, false, true},  // wraps through 2 pi
-      {-pi / 2, 0, true, false, false, true},         // negative angles count from 2 pi
-      {0.3, 0.6, false, false, false, false},
-      {0, 2 * pi, true, true, true, true},     // a whole turn is the whole circle
-      {1.0, 1.0, false, false, false, false},  // no turn: only the start's own pixel
+      {.inicio = 0,
+       .fin = pi / 2,
+       .derecha = true,
+       .abajo = true,
+       .izquierda = false,
+       .arriba = false},  // +x towards +y (down the picture)
+      {.inicio = pi / 2, .fin = pi, .derecha = false, .abajo = true, .izquierda = true, .arriba = false},  //
+      {.inicio = 3 * pi / 2,
+       .fin = pi / 2,
+       .derecha = true,
+       .abajo = true,
+       .izquierda = false,
+       .arriba = true},  // wraps through 2 pi
+      {.inicio = -pi / 2,
+       .fin = 0,
+       .derecha = true,
+       .abajo = false,
+       .izquierda = false,
+       .arriba = true},  // negative angles count from 2 pi
+      {.inicio = 0.3, .fin = 0.6, .derecha = false, .abajo = false, .izquierda = false, .arriba = false},
+      {.inicio = 0,
+       .fin = 2 * pi,
+       .derecha = true,
+       .abajo = true,
+       .izquierda = true,
+       .arriba = true},  // a whole turn is the whole circle
+      {.inicio = 1.0,
+       .fin = 1.0,
+       .derecha = false,
+       .abajo = false,
+       .izquierda = false,
+       .arriba = false},  // no turn: only the start's own pixel
   };
   for (const auto& c : casos) {
     Lienzo l = LienzoBlanco(21, 21, "blanco-arcos.bmp");

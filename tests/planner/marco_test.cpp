@@ -10,34 +10,25 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
 
+using prueba::FallaDe;
 using trazea::Falla;
-
-// The fault number that f ends with, or 0 when it ends normally.
-template <class F>
-int32_t FallaDe(F&& f) {
-  try {
-    f();
-  } catch (const Falla& e) {
-    return e.numero();
-  }
-  return 0;
-}
 
 TEST(Fallas, CarryNumberAndStandardText) {
   const struct {
     int32_t numero;
     const char* texto;
-  } casos[] = {{5, "Invalid procedure call or argument"},
-               {6, "Overflow"},
-               {9, "Subscript out of range"},
-               {11, "Division by zero"},
-               {13, "Type mismatch"},
-               {53, "File not found"},
-               {481, "Invalid picture"}};
+  } casos[] = {{.numero = 5, .texto = "Invalid procedure call or argument"},
+               {.numero = 6, .texto = "Overflow"},
+               {.numero = 9, .texto = "Subscript out of range"},
+               {.numero = 11, .texto = "Division by zero"},
+               {.numero = 13, .texto = "Type mismatch"},
+               {.numero = 53, .texto = "File not found"},
+               {.numero = 481, .texto = "Invalid picture"}};
   for (const auto& c : casos) {
     try {
       trazea::LanzarFalla(c.numero);
@@ -59,8 +50,11 @@ TEST(Conversiones, SixteenBitsRoundHalfToEvenAndOverflowIsSix) {
   const struct {
     double v;
     int16_t esperado;
-  } casos[] = {{2.5, 2},       {3.5, 4},         {-2.5, -2},         {-3.5, -4},        {0.4999999, 0},
-               {1.5000001, 2}, {32767.4, 32767}, {-32768.0, -32768}, {-32768.5, -32768}};
+  } casos[] = {{.v = 2.5, .esperado = 2},          {.v = 3.5, .esperado = 4},
+               {.v = -2.5, .esperado = -2},        {.v = -3.5, .esperado = -4},
+               {.v = 0.4999999, .esperado = 0},    {.v = 1.5000001, .esperado = 2},
+               {.v = 32767.4, .esperado = 32767},  {.v = -32768.0, .esperado = -32768},
+               {.v = -32768.5, .esperado = -32768}};
   for (const auto& c : casos) EXPECT_EQ(trazea::AEntero16(c.v), c.esperado) << c.v;
   const double fuera[] = {32767.5,
                           32768.0,
@@ -141,12 +135,9 @@ TEST(Matrices, SizeThatDoesNotFitFaultsSevenAndLeavesTheArrayAsItWas) {
 
 // ---- Module state and map loading -------------------------------------------------------------
 
-class Mapas : public ::testing::Test {
+class Mapas : public prueba::Planificador {
  protected:
-  void SetUp() override {
-    trazea::PermitirPantalla(false);
-    vivosAntes_ = imaging::ObjetosVivos();
-  }
+  void SetUp() override { vivosAntes_ = imaging::ObjetosVivos(); }
   void TearDown() override {
     testing::internal::CaptureStderr();  // a pair already freed is reported; not a failure here
     trazea::Velmor().DesalocatarMIL();
@@ -218,11 +209,11 @@ TEST_F(Mapas, FileTheCanvasCannotLoadFaultsBeforeAnyImagingCall) {
     std::string fichero;
     int32_t falla;
   } casos[] = {
-      {(fixture::Carpeta() / "no-existe.bmp").string(), 53},
-      {"", 53},
-      {fixture::EscribirBytes("BM this is not a bitmap", "texto.bmp"), 481},
-      {fixture::EscribirBytes("", "vacio.bmp"), 481},
-      {fixture::Carpeta().string(), 481},  // a folder
+      {.fichero = (fixture::Carpeta() / "no-existe.bmp").string(), .falla = 53},
+      {.fichero = "", .falla = 53},
+      {.fichero = fixture::EscribirBytes("BM this is not a bitmap", "texto.bmp"), .falla = 481},
+      {.fichero = fixture::EscribirBytes("", "vacio.bmp"), .falla = 481},
+      {.fichero = fixture::Carpeta().string(), .falla = 481},  // a folder
   };
   for (const auto& c : casos) {
     testing::internal::CaptureStderr();

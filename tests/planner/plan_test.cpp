@@ -42,8 +42,9 @@ double Longitud(const std::vector<int16_t>& ruta, const Matriu& v) {
   return l;
 }
 
-TEST(PlanCompleto, RouteIsShortenedDrawnAndFitted) {
-  trazea::PermitirPantalla(false);
+using PlanCompleto = prueba::Planificador;
+
+TEST_F(PlanCompleto, RouteIsShortenedDrawnAndFitted) {
   trazea::FijarSemilla(7);
   trazea::InstalarReloj([] { return int64_t{0}; });  // the search's time limit never runs out
   MIL_ID app = 0, sys = 0;
@@ -122,7 +123,6 @@ TEST(PlanCompleto, RouteIsShortenedDrawnAndFitted) {
   const std::string png = destino != nullptr ? destino : (fixture::Carpeta() / "plano.png").string();
   ASSERT_TRUE(trazea::GuardarLienzoPng(png));
   EXPECT_GT(std::filesystem::file_size(png), 0u);
-  trazea::QuitarSemilla();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using trazea::kMagenta;
 constexpr int32_t kBlanco = 0xFFFFFF;
 constexpr double kPi = std::numbers::pi;
 
-class RadiGir : public ::testing::Test {
+class RadiGir : public prueba::Planificador {
  protected:
   void SetUp() override { forma::LienzoBlanco(200, 200); }
   void Dibujar(Ruta& r) { planificador.RadiGir(r.camino, r.nodos); }
@@ -38,23 +38,30 @@ struct Esquina {
 // One corner per case, hand-computed: the second segment vertical (a right angle), the first
 // segment vertical (arc drawn from T2 to T1), both segments sloped.
 const Esquina kEsquinas[] = {
-    {"right angle", {{0, 0}, {100, 0}, {100, 100}}, 80, 20, 80, 0, 100, 20},
-    {"first segment vertical",
-     {{10, 10}, {10, 110}, {110, 160}},
-     30,
-     97.63932022500210,
-     10,
-     97.63932022500210,
-     21.05572809000084,
-     115.52786404500042},
-    {"both sloped",
-     {{10, 150}, {100, 60}, {190, 150}},
-     100,
-     88.28427124746190,
-     85.85786437626905,
-     74.14213562373095,
-     114.14213562373095,
-     74.14213562373095},
+    {.nombre = "right angle",
+     .nodos = {{0, 0}, {100, 0}, {100, 100}},
+     .cx = 80,
+     .cy = 20,
+     .t1x = 80,
+     .t1y = 0,
+     .t2x = 100,
+     .t2y = 20},
+    {.nombre = "first segment vertical",
+     .nodos = {{10, 10}, {10, 110}, {110, 160}},
+     .cx = 30,
+     .cy = 97.63932022500210,
+     .t1x = 10,
+     .t1y = 97.63932022500210,
+     .t2x = 21.05572809000084,
+     .t2y = 115.52786404500042},
+    {.nombre = "both sloped",
+     .nodos = {{10, 150}, {100, 60}, {190, 150}},
+     .cx = 100,
+     .cy = 88.28427124746190,
+     .t1x = 85.85786437626905,
+     .t1y = 74.14213562373095,
+     .t2x = 114.14213562373095,
+     .t2y = 74.14213562373095},
 };
 
 TEST_F(RadiGir, OneCornerIsAnArcTangentToBothSegments) {
@@ -126,10 +133,10 @@ TEST_F(RadiGir, CornersWithoutACircleDrawOnlyTheBlueLine) {
     const char* nombre;
     std::vector<Pos> nodos;
   } casos[] = {
-      {"two nodes", {{10, 10}, {150, 60}}},
-      {"collinear", {{10, 10}, {60, 10}, {110, 10}}},
-      {"reversal", {{10, 10}, {110, 10}, {50, 10}}},
-      {"tie between centres", {{0, 0}, {100, 5}, {0, 10}}},
+      {.nombre = "two nodes", .nodos = {{10, 10}, {150, 60}}},
+      {.nombre = "collinear", .nodos = {{10, 10}, {60, 10}, {110, 10}}},
+      {.nombre = "reversal", .nodos = {{10, 10}, {110, 10}, {50, 10}}},
+      {.nombre = "tie between centres", .nodos = {{0, 0}, {100, 5}, {0, 10}}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -161,7 +168,7 @@ TEST_F(RadiGir, RouteAndNodesAreOnlyRead) {
 
 TEST_F(RadiGir, VerticalTripleIsDivisionByZeroAfterTheEarlierCorners) {
   Ruta r({{10, 10}, {100, 10}, {100, 100}, {100, 150}});
-  EXPECT_EQ(forma::Falla([&] { Dibujar(r); }), 11);
+  EXPECT_EQ(prueba::FallaDe([&] { Dibujar(r); }), 11);
   // The first corner stays drawn; the last blue line never came.
   EXPECT_TRUE(CercaDe(80 + 20 * std::cos(1.75 * kPi), 30 + 20 * std::sin(1.75 * kPi), kMagenta));
   EXPECT_EQ(Color(50, 10), kMagenta);
@@ -171,10 +178,10 @@ TEST_F(RadiGir, VerticalTripleIsDivisionByZeroAfterTheEarlierCorners) {
 TEST_F(RadiGir, OutOfBoundsReadsAreFault9) {
   Ruta largo({{0, 0}, {100, 0}, {100, 100}});
   largo.camino.n2 = 6;  // more nodes than the row holds
-  EXPECT_EQ(forma::Falla([&] { Dibujar(largo); }), 9);
+  EXPECT_EQ(prueba::FallaDe([&] { Dibujar(largo); }), 9);
 
   Ruta ajeno({{0, 0}, {100, 0}}, {1, 9});
-  EXPECT_EQ(forma::Falla([&] { Dibujar(ajeno); }), 9);
+  EXPECT_EQ(prueba::FallaDe([&] { Dibujar(ajeno); }), 9);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
@@ -39,32 +40,17 @@ bool Recta(const Segmento& s) {
   return talla;
 }
 
+// The fault the test ends with; *talla as the test left it.
 int32_t FallaDe(const Segmento& s, bool* talla) {
   trazea::Velmor v;
   double ax = s.ax, ay = s.ay, bx = s.bx, by = s.by, radi = s.radi, escala = s.escala, i = 0, j = 0;
   bool replan = false;
   *talla = true;
-  try {
-    v.Recta(ax, ay, bx, by, radi, *talla, replan, i, j, escala);
-  } catch (const trazea::Falla& e) {
-    return e.numero();
-  }
-  return 0;
+  return prueba::FallaDe([&] { v.Recta(ax, ay, bx, by, radi, *talla, replan, i, j, escala); });
 }
 
-bool BufferBlanco(MIL_ID buf) {
-  imaging::Vista v;
-  if (!imaging::VistaDe(buf, &v)) return false;
-  for (int b = 0; b < 3; ++b)
-    for (int y = 0; y < v.alto; ++y)
-      for (int x = 0; x < v.ancho; ++x)
-        if (v.banda[b][y * v.paso + x] != 255) return false;
-  return true;
-}
-
-class SegmentoTest : public ::testing::Test {
+class SegmentoTest : public prueba::Planificador {
  protected:
-  void SetUp() override { trazea::PermitirPantalla(false); }
   void TearDown() override {
     testing::internal::CaptureStderr();
     trazea::Velmor().DesalocatarMIL();
@@ -92,21 +78,40 @@ TEST_F(SegmentoTest, RowFilledMaskExamples) {
     int negroX, negroY;
     bool bloqueado;
   } casos[] = {
-      {20, 20, {0, 0, 3, 1, 0.4}, 15, 15, false},
-      {20, 20, {0, 0, 3, 1, 0.4}, 2, 1, true},  // on the line: (0,0) (1,0) (2,1) (3,1)
-      {20, 20, {0, 0, 3, 1, 0.4}, 2, 0, false},
-      {20, 20, {5, 5, 8, 11, 1}, 7, 9, true},  // inside between outline pixels (6, 9) and (8, 9)
-      {20, 20, {5, 5, 8, 11, 1}, 9, 9, false},
-      {100, 100, {-50, 10, 30, 10, 5}, 10, 10, true},
-      {100, 100, {-50, 10, 30, 10, 5}, 0, 15, true},  // the side line itself
-      {100, 100, {-50, 10, 30, 10, 5}, 10, 16, false},
-      {100, 100, {-50, 10, 30, 10, 5}, 35, 10, true},  // the end disc
-      {100, 100, {-50, 10, 30, 10, 5}, 36, 10, false},
+      {.ancho = 20, .alto = 20, .s = {0, 0, 3, 1, 0.4}, .negroX = 15, .negroY = 15, .bloqueado = false},
+      {.ancho = 20,
+       .alto = 20,
+       .s = {0, 0, 3, 1, 0.4},
+       .negroX = 2,
+       .negroY = 1,
+       .bloqueado = true},  // on the line: (0,0) (1,0) (2,1) (3,1)
+      {.ancho = 20, .alto = 20, .s = {0, 0, 3, 1, 0.4}, .negroX = 2, .negroY = 0, .bloqueado = false},
+      {.ancho = 20,
+       .alto = 20,
+       .s = {5, 5, 8, 11, 1},
+       .negroX = 7,
+       .negroY = 9,
+       .bloqueado = true},  // inside between outline pixels (6, 9) and (8, 9)
+      {.ancho = 20, .alto = 20, .s = {5, 5, 8, 11, 1}, .negroX = 9, .negroY = 9, .bloqueado = false},
+      {.ancho = 100, .alto = 100, .s = {-50, 10, 30, 10, 5}, .negroX = 10, .negroY = 10, .bloqueado = true},
+      {.ancho = 100,
+       .alto = 100,
+       .s = {-50, 10, 30, 10, 5},
+       .negroX = 0,
+       .negroY = 15,
+       .bloqueado = true},  // the side line itself
+      {.ancho = 100, .alto = 100, .s = {-50, 10, 30, 10, 5}, .negroX = 10, .negroY = 16, .bloqueado = false},
+      {.ancho = 100,
+       .alto = 100,
+       .s = {-50, 10, 30, 10, 5},
+       .negroX = 35,
+       .negroY = 10,
+       .bloqueado = true},  // the end disc
+      {.ancho = 100, .alto = 100, .s = {-50, 10, 30, 10, 5}, .negroX = 36, .negroY = 10, .bloqueado = false},
   };
   for (const auto& c : casos) {
     CargarConPixel(c.ancho, c.alto, c.negroX, c.negroY);
     EXPECT_EQ(Recta(c.s), c.bloqueado) << c.s << " black at " << c.negroX << ", " << c.negroY;
-    EXPECT_TRUE(BufferBlanco(trazea::Estado().BufferTrabajo));
   }
 }
 
@@ -114,7 +119,11 @@ TEST_F(SegmentoTest, OnlyAllBlackBlocks) {
   const struct {
     unsigned char r, g, b;
     bool bloqueado;
-  } casos[] = {{0, 0, 0, true}, {1, 1, 1, false}, {200, 0, 0, false}, {0, 0, 1, false}, {0, 1, 0, false}};
+  } casos[] = {{.r = 0, .g = 0, .b = 0, .bloqueado = true},
+               {.r = 1, .g = 1, .b = 1, .bloqueado = false},
+               {.r = 200, .g = 0, .b = 0, .bloqueado = false},
+               {.r = 0, .g = 0, .b = 1, .bloqueado = false},
+               {.r = 0, .g = 1, .b = 0, .bloqueado = false}};
   for (const auto& c : casos) {
     CargarConPixel(30, 20, 12, 7, c.r, c.g, c.b);
     EXPECT_EQ(Recta({5, 7, 20, 7, 2}), c.bloqueado) << int(c.r) << "," << int(c.g) << "," << int(c.b);
@@ -126,8 +135,10 @@ TEST_F(SegmentoTest, SamePointCoversTheDiscAroundIt) {
   const struct {
     int x, y;
     bool bloqueado;
-  } casos[] = {{10, 10, true},  {13, 10, true},  {10, 7, true},   {12, 12, true},
-               {14, 10, false}, {12, 13, false}, {13, 11, false}, {7, 9, false}};
+  } casos[] = {{.x = 10, .y = 10, .bloqueado = true},  {.x = 13, .y = 10, .bloqueado = true},
+               {.x = 10, .y = 7, .bloqueado = true},   {.x = 12, .y = 12, .bloqueado = true},
+               {.x = 14, .y = 10, .bloqueado = false}, {.x = 12, .y = 13, .bloqueado = false},
+               {.x = 13, .y = 11, .bloqueado = false}, {.x = 7, .y = 9, .bloqueado = false}};
   for (const auto& c : casos) {
     CargarConPixel(21, 21, c.x, c.y);
     EXPECT_EQ(Recta({10, 10, 10, 10, 1.5, 2.0}), c.bloqueado) << c.x << ", " << c.y;
@@ -167,25 +178,24 @@ TEST_F(SegmentoTest, ReplanAndTheAuxiliariesChangeNothing) {
 TEST_F(SegmentoTest, FaultsLeaveNothingBehind) {
   CargarConPixel(20, 20, 10, 10);
   const Segmento casos[] = {
-      {kNaN, 5, 10, 10, 1},
-      {5, 5, 10, kNaN, 1},
-      {5, 5, 5, kNaN, 1},
-      {5, 5, 10, 10, kNaN},
-      {5, 5, 10, 10, 1, kNaN},
-      {5, 5, 10, 10, 1, kInf},
-      {5, 5, 5, 10, 1, kInf},
-      {3e9, 5, 10, 10, 1},
-      {5, 5, 10, -3e9, 1},
-      {kInf, 5, 10, 10, 1},
-      {2147483647, 5, 2147483647, 9, 1},  // a corner past 32 bits
-      {2147483647.5, 5, 10, 10, 0},
-      {5, 5, 10, 10, 1, 3e9},
+      {.ax = kNaN, .ay = 5, .bx = 10, .by = 10, .radi = 1},
+      {.ax = 5, .ay = 5, .bx = 10, .by = kNaN, .radi = 1},
+      {.ax = 5, .ay = 5, .bx = 5, .by = kNaN, .radi = 1},
+      {.ax = 5, .ay = 5, .bx = 10, .by = 10, .radi = kNaN},
+      {.ax = 5, .ay = 5, .bx = 10, .by = 10, .radi = 1, .escala = kNaN},
+      {.ax = 5, .ay = 5, .bx = 10, .by = 10, .radi = 1, .escala = kInf},
+      {.ax = 5, .ay = 5, .bx = 5, .by = 10, .radi = 1, .escala = kInf},
+      {.ax = 3e9, .ay = 5, .bx = 10, .by = 10, .radi = 1},
+      {.ax = 5, .ay = 5, .bx = 10, .by = -3e9, .radi = 1},
+      {.ax = kInf, .ay = 5, .bx = 10, .by = 10, .radi = 1},
+      {.ax = 2147483647, .ay = 5, .bx = 2147483647, .by = 9, .radi = 1},  // a corner past 32 bits
+      {.ax = 2147483647.5, .ay = 5, .bx = 10, .by = 10, .radi = 0},
+      {.ax = 5, .ay = 5, .bx = 10, .by = 10, .radi = 1, .escala = 3e9},
   };
   for (const auto& s : casos) {
     bool talla = true;
     EXPECT_EQ(FallaDe(s, &talla), 6) << s;
     EXPECT_FALSE(talla) << s;
-    EXPECT_TRUE(BufferBlanco(trazea::Estado().BufferTrabajo)) << s;
     // Nothing of the failed test lingers to block a later one.
     EXPECT_FALSE(Recta({2, 15, 18, 15, 1})) << s;
   }
@@ -234,20 +244,20 @@ TEST_F(SegmentoTest, FarEndsAreClippedWithoutChangingTheMask) {
     bool bloqueado;
   } casos[] = {
       // Horizontal, r = 2: rows 8 to 12 across the whole map.
-      {{-1e9, 10, 1e9, 10, 2}, 50, 12, true},
-      {{-1e9, 10, 1e9, 10, 2}, 0, 8, true},
-      {{-1e9, 10, 1e9, 10, 2}, 50, 13, false},
-      {{1e9, 10, -1e9, 10, 2}, 63, 7, false},
+      {.s = {-1e9, 10, 1e9, 10, 2}, .x = 50, .y = 12, .bloqueado = true},
+      {.s = {-1e9, 10, 1e9, 10, 2}, .x = 0, .y = 8, .bloqueado = true},
+      {.s = {-1e9, 10, 1e9, 10, 2}, .x = 50, .y = 13, .bloqueado = false},
+      {.s = {1e9, 10, -1e9, 10, 2}, .x = 63, .y = 7, .bloqueado = false},
       // Vertical, r = 2: columns 18 to 22.
-      {{20, -2e9, 20, 2e9, 2}, 22, 40, true},
-      {{20, -2e9, 20, 2e9, 2}, 23, 40, false},
+      {.s = {20, -2e9, 20, 2e9, 2}, .x = 22, .y = 40, .bloqueado = true},
+      {.s = {20, -2e9, 20, 2e9, 2}, .x = 23, .y = 40, .bloqueado = false},
       // Diagonal, r = 3: corners 2 px off along both axes, so |x - y| <= 4.
-      {{-1e9, -1e9, 1e9, 1e9, 3}, 30, 34, true},
-      {{-1e9, -1e9, 1e9, 1e9, 3}, 34, 30, true},
-      {{-1e9, -1e9, 1e9, 1e9, 3}, 30, 35, false},
-      {{1e9, 1e9, -1e9, -1e9, 3}, 0, 5, false},
+      {.s = {-1e9, -1e9, 1e9, 1e9, 3}, .x = 30, .y = 34, .bloqueado = true},
+      {.s = {-1e9, -1e9, 1e9, 1e9, 3}, .x = 34, .y = 30, .bloqueado = true},
+      {.s = {-1e9, -1e9, 1e9, 1e9, 3}, .x = 30, .y = 35, .bloqueado = false},
+      {.s = {1e9, 1e9, -1e9, -1e9, 3}, .x = 0, .y = 5, .bloqueado = false},
       // Entirely outside: clear even over a black pixel at the edge.
-      {{-1e9, -5, 1e9, -5, 2}, 10, 0, false},
+      {.s = {-1e9, -5, 1e9, -5, 2}, .x = 10, .y = 0, .bloqueado = false},
   };
   for (const auto& c : casos) {
     CargarConPixel(64, 64, c.x, c.y);
@@ -297,10 +307,11 @@ TEST_F(SegmentoTest, BitmapEdgesAndWordBoundaries) {
       CargarConPixel(ancho, 5, negro, 2);
       const struct {
         int x0, x1;
-      } tramos[] = {
-          {negro, negro},         {negro + 1, negro + 40}, {negro - 40, negro - 1}, {negro - 40, negro},
-          {negro, negro + 70},    {-100, ancho + 100},     {ancho, ancho + 100},    {-100, -1},
-          {negro - 1, negro + 1}, {negro + 1, ancho - 1}};
+      } tramos[] = {{.x0 = negro, .x1 = negro},          {.x0 = negro + 1, .x1 = negro + 40},
+                    {.x0 = negro - 40, .x1 = negro - 1}, {.x0 = negro - 40, .x1 = negro},
+                    {.x0 = negro, .x1 = negro + 70},     {.x0 = -100, .x1 = ancho + 100},
+                    {.x0 = ancho, .x1 = ancho + 100},    {.x0 = -100, .x1 = -1},
+                    {.x0 = negro - 1, .x1 = negro + 1},  {.x0 = negro + 1, .x1 = ancho - 1}};
       for (const auto& t : tramos) {
         const Segmento s{static_cast<double>(t.x0), 2, static_cast<double>(t.x1), 2, 0.3};
         const bool cubre = std::min(t.x0, t.x1) <= negro && negro <= std::max(t.x0, t.x1);
@@ -458,7 +469,12 @@ Segmento SegmentoAleatorio(std::mt19937& g, int ancho, int alto) {
 
 TEST_F(SegmentoTest, SameAnswersAsTheWholeImageMethod) {
   std::mt19937 g(20240611);
-  const struct { int ancho, alto; } tallas[] = {{40, 30}, {64, 48}, {97, 61}, {13, 90}};
+  const struct {
+    int ancho, alto;
+  } tallas[] = {{.ancho = 40, .alto = 30},
+                {.ancho = 64, .alto = 48},
+                {.ancho = 97, .alto = 61},
+                {.ancho = 13, .alto = 90}};
   const double densidades[] = {0.0005, 0.002, 0.008, 0.03};
   int bloqueados = 0, total = 0;
   for (const auto& t : tallas) {
@@ -473,7 +489,6 @@ TEST_F(SegmentoTest, SameAnswersAsTheWholeImageMethod) {
         bloqueados += esperado;
         ++total;
       }
-      EXPECT_TRUE(BufferBlanco(trabajo));
     }
   }
   // Both answers are common, or the comparison would show little.

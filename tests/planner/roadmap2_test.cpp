@@ -9,12 +9,13 @@
 #include "geom.h"
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <trazea/trazea.h>
 
 namespace {
 
+using prueba::Nodo;
 using trazea::Matriu;
-using Nodo = std::pair<int16_t, int16_t>;
 
 constexpr int16_t kSinEscribir = -999;
 
@@ -38,25 +39,17 @@ struct Parametros {
 struct Red {
   Matriu v7, tree7, dist7;
 
-  std::vector<int16_t> Vecinos(int32_t i) const {
-    std::vector<int16_t> r;
-    for (int32_t k = 2; k <= tree7.mat(i, 1) + 1; ++k) r.push_back(tree7.mat(i, k));
-    return r;
-  }
-  Nodo Posicion(int32_t i) const { return {v7.mat(i, 0), v7.mat(i, 1)}; }
+  std::vector<int16_t> Vecinos(int32_t i) const { return prueba::Vecinos(tree7, i); }
+  Nodo Posicion(int32_t i) const { return prueba::Posicion(v7, i); }
 };
 
-class RoadMap2Test : public ::testing::Test {
+class RoadMap2Test : public prueba::Planificador {
  protected:
   static void SetUpTestSuite() {
     MappAlloc(M_DEFAULT, &app_);
     MsysAlloc("milvga.dll", M_DEFAULT, M_DEFAULT, &sys_);
   }
-  void SetUp() override {
-    trazea::PermitirPantalla(false);
-    trazea::FijarSemilla(7);
-  }
-  void TearDown() override { trazea::QuitarSemilla(); }
+  void SetUp() override { trazea::FijarSemilla(7); }
 
   static std::string Fichero(const std::vector<std::string>& mapa) {
     static int cuenta = 0;
@@ -117,10 +110,18 @@ TEST_F(RoadMap2Test, StartAndGoalAloneAreJoinedInTheirOwnTurns) {
     std::vector<int16_t> vecinos1, vecinos2;
   };
   const Caso casos[] = {
-      {"both turns join them", Blanco(20, 20), 10, {2, 2}, {1, 1}},
-      {"goal at conmax in its turn", Blanco(20, 20), 1, {2}, {1}},
-      {"conmax 0", Blanco(20, 20), 0, {}, {}},
-      {"wall between them", muro, 10, {}, {}},
+      {.nombre = "both turns join them",
+       .mapa = Blanco(20, 20),
+       .conmax = 10,
+       .vecinos1 = {2, 2},
+       .vecinos2 = {1, 1}},
+      {.nombre = "goal at conmax in its turn",
+       .mapa = Blanco(20, 20),
+       .conmax = 1,
+       .vecinos1 = {2},
+       .vecinos2 = {1}},
+      {.nombre = "conmax 0", .mapa = Blanco(20, 20), .conmax = 0, .vecinos1 = {}, .vecinos2 = {}},
+      {.nombre = "wall between them", .mapa = muro, .conmax = 10, .vecinos1 = {}, .vecinos2 = {}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -162,7 +163,11 @@ TEST_F(RoadMap2Test, RowsBelowCntHaveDegreeLimitTwo) {
     std::vector<int16_t> vecinos1, vecinos2, vecinos3;
   };
   const Caso casos[] = {
-      {10, {3, 2, 2}, {1, 1, 3}, {1, 2}}, {2, {3, 2}, {1, 3}, {1, 2}},  // node 1 is at conmax in turn 2
+      {.conmax = 10, .vecinos1 = {3, 2, 2}, .vecinos2 = {1, 1, 3}, .vecinos3 = {1, 2}},
+      {.conmax = 2,
+       .vecinos1 = {3, 2},
+       .vecinos2 = {1, 3},
+       .vecinos3 = {1, 2}},  // node 1 is at conmax in turn 2
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.conmax);
@@ -237,10 +242,34 @@ std::vector<std::string> MapaHabitaciones() {
 
 TEST_F(RoadMap2Test, LayoutPutsBoundaryNodesAfterTheGoalAndWritesEveryRow) {
   const CasoDisposicion casos[] = {
-      {"no node addition", Blanco(20, 20), 0, 0, false, 0, 0},
-      {"G = 0", MapaSinBordes(), 11, 11, true, 0, 0},
-      {"G = 1", Blanco(20, 20), 0, 0, true, 1, 1},
-      {"many", MapaHabitaciones(), 38, 28, true, 10, 70},
+      {.nombre = "no node addition",
+       .mapa = Blanco(20, 20),
+       .ample7 = 0,
+       .alt7 = 0,
+       .adicion = false,
+       .minimoG = 0,
+       .maximoG = 0},
+      {.nombre = "G = 0",
+       .mapa = MapaSinBordes(),
+       .ample7 = 11,
+       .alt7 = 11,
+       .adicion = true,
+       .minimoG = 0,
+       .maximoG = 0},
+      {.nombre = "G = 1",
+       .mapa = Blanco(20, 20),
+       .ample7 = 0,
+       .alt7 = 0,
+       .adicion = true,
+       .minimoG = 1,
+       .maximoG = 1},
+      {.nombre = "many",
+       .mapa = MapaHabitaciones(),
+       .ample7 = 38,
+       .alt7 = 28,
+       .adicion = true,
+       .minimoG = 10,
+       .maximoG = 70},
   };
   for (const CasoDisposicion& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -318,12 +347,7 @@ TEST_F(RoadMap2Test, MatricesSizedAsTheReadmeSaysAreEnough) {
 
   p.filas = G + 1 + 6;
   Red corta;
-  try {
-    Construir(corta, p);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 9);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { Construir(corta, p); }), 9);
 }
 
 TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
@@ -331,7 +355,7 @@ TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
     bool adicion;
     double vmax;  // last = G + 2 + vmax = 32768
   };
-  for (const Caso& c : {Caso{false, 32766}, Caso{true, 32765}}) {
+  for (const Caso& c : {Caso{.adicion = false, .vmax = 32766}, Caso{.adicion = true, .vmax = 32765}}) {
     SCOPED_TRACE(c.adicion);
     Parametros p;
     p.mapa = Blanco(20, 20);  // G = 1 with node addition
@@ -339,12 +363,7 @@ TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
     p.vmax = c.vmax;
     p.partidaX = 3, p.partidaY = 3, p.destinoX = 15, p.destinoY = 12;
     Red red;
-    try {
-      Construir(red, p);
-      ADD_FAILURE() << "no fault";
-    } catch (const trazea::Falla& f) {
-      EXPECT_EQ(f.numero(), 6);
-    }
+    EXPECT_EQ(prueba::FallaDe([&] { Construir(red, p); }), 6);
     // Nothing sampled, nothing connected.
     EXPECT_EQ(red.Posicion(c.adicion ? 4 : 3), Nodo(kSinEscribir, kSinEscribir));
     EXPECT_EQ(red.tree7.mat(1, 1), 0);
@@ -363,12 +382,7 @@ TEST_F(RoadMap2Test, MatrixTooSmallFaultsAtTheFirstRowOutside) {
   p.filas = 4;
   p.partidaX = 3, p.partidaY = 3, p.destinoX = 15, p.destinoY = 12;
   Red red;
-  try {
-    Construir(red, p);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 9);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { Construir(red, p); }), 9);
   EXPECT_EQ(red.Posicion(1), Nodo(3, 3));
   EXPECT_EQ(red.Posicion(2), Nodo(15, 12));
   EXPECT_EQ(red.Posicion(3), Nodo(0, 3));

@@ -11,11 +11,13 @@
 
 #include "interno.h"
 #include "mapas_ascii.h"
+#include "planificador.h"
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
 
 namespace {
 
+using prueba::Vecinos;
 using trazea::Matriu;
 
 // Two rooms joined by a gap, a few blocks; 32 x 16.
@@ -123,12 +125,6 @@ double Distancia(const Matriu& v7, int32_t a, int32_t b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-std::vector<int32_t> Vecinos(const Matriu& tree7, int32_t v) {
-  std::vector<int32_t> r;
-  for (int32_t k = 0; k < tree7.mat(v, 1); ++k) r.push_back(tree7.mat(v, k + 2));
-  return r;
-}
-
 bool Libre(trazea::Velmor& obj, const Matriu& v7, int32_t a, int32_t b, const Parametros& p) {
   double ax = v7.mat(a, 0), ay = v7.mat(a, 1), bx = v7.mat(b, 0), by = v7.mat(b, 1);
   double radio = p.rad7, escala = p.Escala, aux1 = 0, aux2 = 0;
@@ -143,17 +139,9 @@ int SumaGrados(const Roadmap& r, int32_t hasta) {
   return s;
 }
 
-class Constructor : public ::testing::Test {
+class Constructor : public prueba::Planificador {
  protected:
-  void SetUp() override {
-    trazea::PermitirPantalla(false);
-    trazea::FijarSemilla(20240611);
-  }
-  void TearDown() override {
-    trazea::QuitarSemilla();
-    trazea::FijarCapacidadListas(1001);
-    trazea::InstalarGanchoEventos(nullptr);
-  }
+  void SetUp() override { trazea::FijarSemilla(20240611); }
   trazea::Velmor obj;
 };
 
@@ -168,12 +156,60 @@ struct CasoInvariantes {
   double px, py, gx, gy;
 };
 
-TEST_F(Constructor, InvariantesDeLaConstruccion) {
+TEST_F(Constructor, InvariantsOfTheBuild) {
   const std::vector<CasoInvariantes> casos = {
-      {"habitaciones", &kHabitaciones, 40, 12, 0, 2, 5, 0.5f, 1.0, 1, 1, 30, 14},
-      {"habitaciones, conmax 2", &kHabitaciones, 40, 14, 2, 3, 2, 0.5f, 1.0, 1, 1, 30, 14},
-      {"pasillo, kvehins 0", &kPasillo, 50, 10, 0, 0, 4, 0.8f, 1.25, 3, 3, 37, 9},
-      {"pasillo, radio grande", &kPasillo, 50, 16, 3, 1, 8, 1.2f, 1.0, 3, 3, 37, 9},
+      {.nombre = "habitaciones",
+       .mapa = &kHabitaciones,
+       .vmax = 40,
+       .dismax7 = 12,
+       .dismin = 0,
+       .kvehins = 2,
+       .conmax = 5,
+       .rad7 = 0.5f,
+       .Escala = 1.0,
+       .px = 1,
+       .py = 1,
+       .gx = 30,
+       .gy = 14},
+      {.nombre = "habitaciones, conmax 2",
+       .mapa = &kHabitaciones,
+       .vmax = 40,
+       .dismax7 = 14,
+       .dismin = 2,
+       .kvehins = 3,
+       .conmax = 2,
+       .rad7 = 0.5f,
+       .Escala = 1.0,
+       .px = 1,
+       .py = 1,
+       .gx = 30,
+       .gy = 14},
+      {.nombre = "pasillo, kvehins 0",
+       .mapa = &kPasillo,
+       .vmax = 50,
+       .dismax7 = 10,
+       .dismin = 0,
+       .kvehins = 0,
+       .conmax = 4,
+       .rad7 = 0.8f,
+       .Escala = 1.25,
+       .px = 3,
+       .py = 3,
+       .gx = 37,
+       .gy = 9},
+      {.nombre = "pasillo, radio grande",
+       .mapa = &kPasillo,
+       .vmax = 50,
+       .dismax7 = 16,
+       .dismin = 3,
+       .kvehins = 1,
+       .conmax = 8,
+       .rad7 = 1.2f,
+       .Escala = 1.0,
+       .px = 3,
+       .py = 3,
+       .gx = 37,
+       .gy = 9},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -207,14 +243,14 @@ TEST_F(Constructor, InvariantesDeLaConstruccion) {
         ASSERT_TRUE(x >= 0 && x < img.ancho && y >= 0 && y < img.alto);
         EXPECT_NE((*caso.mapa)[y][x], '#');
       }
-      const std::vector<int32_t> vecinos = Vecinos(r.tree7, v);
+      const std::vector<int16_t> vecinos = Vecinos(r.tree7, v);
       EXPECT_EQ(r.v7.mat(v, 2), vecinos.empty() ? 0 : 1);
       int anteriores = 0, posteriores = 0;
       for (int32_t w : vecinos) {
         ASSERT_TRUE(w >= 1 && w <= caso.vmax && w != v);
         (w < v ? anteriores : posteriores)++;
         // Listed back once for every time it is listed here.
-        const std::vector<int32_t> deVuelta = Vecinos(r.tree7, w);
+        const std::vector<int16_t> deVuelta = Vecinos(r.tree7, w);
         EXPECT_EQ(std::count(deVuelta.begin(), deVuelta.end(), v),
                   std::count(vecinos.begin(), vecinos.end(), w));
         const double d = Distancia(r.v7, v, w);
@@ -244,20 +280,22 @@ TEST_F(Constructor, InvariantesDeLaConstruccion) {
     }
     EXPECT_GT(aristas, 5);  // the fixture does build a roadmap
     // Nodes 1 and 2 never make edges between themselves.
-    const std::vector<int32_t> deInicio = Vecinos(r.tree7, 1);
+    const std::vector<int16_t> deInicio = Vecinos(r.tree7, 1);
     EXPECT_EQ(std::count(deInicio.begin(), deInicio.end(), 2), 0);
   }
 }
 
 // With no degree limit a new node joins the kvehins + 1 nearest clear candidates, nearest first,
 // and of two at the same rounded distance the later node first.
-TEST_F(Constructor, CadaNodoNuevoSeUneALosCandidatosLibresMasCercanos) {
+TEST_F(Constructor, EachNewNodeJoinsTheNearestClearCandidates) {
   const imaging::Imagen img = fixture::ImagenDeAscii(kHabitaciones);
   struct Caso {
     int16_t kvehins, dismin, dismax7;
   };
   int saltados = 0, empates = 0;
-  for (const Caso& caso : {Caso{0, 0, 10}, Caso{1, 2, 12}, Caso{3, 0, 40}}) {
+  for (const Caso& caso :
+       {Caso{.kvehins = 0, .dismin = 0, .dismax7 = 10}, Caso{.kvehins = 1, .dismin = 2, .dismax7 = 12},
+        Caso{.kvehins = 3, .dismin = 0, .dismax7 = 40}}) {
     SCOPED_TRACE(caso.kvehins);
     Parametros p;
     p.fichero = fixture::Escribir(img, "cercanos.bmp");
@@ -307,7 +345,7 @@ TEST_F(Constructor, CadaNodoNuevoSeUneALosCandidatosLibresMasCercanos) {
 
 // ---- Documented edge cases -----------------------------------------------------------------------
 
-TEST_F(Constructor, SinNodosMuestreadosQuedanInicioYDestino) {
+TEST_F(Constructor, WithoutSampledNodesStartAndGoalRemain) {
   for (int16_t vmax : {int16_t{2}, int16_t{0}, int16_t{-4}}) {
     SCOPED_TRACE(vmax);
     Parametros p;
@@ -346,12 +384,14 @@ TEST_F(Constructor, SinNodosMuestreadosQuedanInicioYDestino) {
   }
 }
 
-TEST_F(Constructor, SinCandidatosNoHayAristas) {
+TEST_F(Constructor, NoCandidatesNoEdges) {
   struct Caso {
     const char* nombre;
     int16_t conmax, dismin, dismax7;
   };
-  for (const Caso& caso : {Caso{"conmax 0", 0, 0, 50}, Caso{"dmin por encima de dmax", 4, 9, 8}}) {
+  for (const Caso& caso :
+       {Caso{.nombre = "conmax 0", .conmax = 0, .dismin = 0, .dismax7 = 50},
+        Caso{.nombre = "dmin por encima de dmax", .conmax = 4, .dismin = 9, .dismax7 = 8}}) {
     SCOPED_TRACE(caso.nombre);
     Parametros p;
     p.fichero = fixture::EscribirAscii(kHabitaciones, "sincand.bmp");
@@ -371,19 +411,43 @@ TEST_F(Constructor, SinCandidatosNoHayAristas) {
 
 // Every node sampled on one point of the zone, (15, 7.5), between a start and a goal 5 pixels
 // to either side: equal distances, a fractional y, and the zone's share at 99.
-TEST_F(Constructor, ZonaDeUnPuntoEmpatesYMuestraSinRedondear) {
+TEST_F(Constructor, OnePointZoneTiesAndUnroundedSample) {
   struct Caso {
     const char* nombre;
     int16_t vmax, dismin, dismax7, kvehins;
     double Escala;
-    std::vector<std::vector<int32_t>> listas;  // nodes 1..vmax
+    std::vector<std::vector<int16_t>> listas;  // nodes 1..vmax
   };
   const std::vector<Caso> casos = {
       // sqrt(25 + 0.25) = 5.02 is above dmax = 5.01; the rounded node would be at 5.
-      {"la distancia usa la muestra", 3, 1, 5, 0, 1.002, {{}, {}, {}}},
-      {"empate: el recogido despues va delante", 3, 1, 6, 0, 1.0, {{}, {3}, {2}}},
-      {"kvehins 1", 3, 1, 6, 1, 1.0, {{3}, {3}, {2, 1}}},
-      {"distancia 0 con dmin 0", 4, 0, 6, 1, 1.0, {{3}, {3, 4}, {2, 1, 4}, {3, 2}}},
+      {.nombre = "la distancia usa la muestra",
+       .vmax = 3,
+       .dismin = 1,
+       .dismax7 = 5,
+       .kvehins = 0,
+       .Escala = 1.002,
+       .listas = {{}, {}, {}}},
+      {.nombre = "empate: el recogido despues va delante",
+       .vmax = 3,
+       .dismin = 1,
+       .dismax7 = 6,
+       .kvehins = 0,
+       .Escala = 1.0,
+       .listas = {{}, {3}, {2}}},
+      {.nombre = "kvehins 1",
+       .vmax = 3,
+       .dismin = 1,
+       .dismax7 = 6,
+       .kvehins = 1,
+       .Escala = 1.0,
+       .listas = {{3}, {3}, {2, 1}}},
+      {.nombre = "distancia 0 con dmin 0",
+       .vmax = 4,
+       .dismin = 0,
+       .dismax7 = 6,
+       .kvehins = 1,
+       .Escala = 1.0,
+       .listas = {{3}, {3, 4}, {2, 1, 4}, {3, 2}}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -419,7 +483,7 @@ TEST_F(Constructor, ZonaDeUnPuntoEmpatesYMuestraSinRedondear) {
   }
 }
 
-TEST_F(Constructor, ReparteLasMuestrasEntreZonaYMapa) {
+TEST_F(Constructor, SplitsTheSamplesBetweenZoneAndMap) {
   // The zone's y counts down from TopCornerY = 20.5 over 10.5 pixels: samples at 20.5, 19.5 ...
   // 10.5, stored to even.
   const trazea::Zona zona{10.0, 20.5, 30.0, 10.0, true, 99};
@@ -451,7 +515,7 @@ TEST_F(Constructor, ReparteLasMuestrasEntreZonaYMapa) {
     bool usar;
     int16_t densidad;
   };
-  for (const Caso& caso : {Caso{false, 99}, Caso{true, -1}}) {
+  for (const Caso& caso : {Caso{.usar = false, .densidad = 99}, Caso{.usar = true, .densidad = -1}}) {
     SCOPED_TRACE(caso.densidad);
     Parametros q = p;
     q.fichero = fixture::Escribir(img, "zonanegra.bmp");
@@ -462,12 +526,13 @@ TEST_F(Constructor, ReparteLasMuestrasEntreZonaYMapa) {
   }
 }
 
-TEST_F(Constructor, MismaSemillaMismoRoadmap) {
+TEST_F(Constructor, SameSeedSameRoadmap) {
   struct Caso {
     const char* nombre;
     trazea::Zona zona;
   };
-  for (const Caso& caso : {Caso{"mapa entero", {}}, Caso{"con zona", {4.0, 12.0, 20.0, 3.0, true, 50}}}) {
+  for (const Caso& caso : {Caso{.nombre = "mapa entero", .zona = {}},
+                           Caso{.nombre = "con zona", .zona = {4.0, 12.0, 20.0, 3.0, true, 50}}}) {
     SCOPED_TRACE(caso.nombre);
     Parametros p;
     p.fichero = fixture::EscribirAscii(kHabitaciones, "semilla.bmp");
@@ -489,16 +554,28 @@ TEST_F(Constructor, MismaSemillaMismoRoadmap) {
 
 // ---- Faults and mends ----------------------------------------------------------------------------
 
-TEST_F(Constructor, MatricesPequenasFallanConNueve) {
+TEST_F(Constructor, SmallMatricesFaultWithNine) {
   struct Caso {
     const char* nombre;
     int32_t filasV7, columnasTree7, filasDist7;
     bool conAristas;  // edges made before the fault
   };
   const std::vector<Caso> casos = {
-      {"v7 sin la fila vmax + 1", 20, -1, -1, true},
-      {"tree7 sin columna para la primera arista", -1, 1, -1, false},
-      {"dist7 sin la fila del ultimo nodo", -1, -1, 19, true},
+      {.nombre = "v7 sin la fila vmax + 1",
+       .filasV7 = 20,
+       .columnasTree7 = -1,
+       .filasDist7 = -1,
+       .conAristas = true},
+      {.nombre = "tree7 sin columna para la primera arista",
+       .filasV7 = -1,
+       .columnasTree7 = 1,
+       .filasDist7 = -1,
+       .conAristas = false},
+      {.nombre = "dist7 sin la fila del ultimo nodo",
+       .filasV7 = -1,
+       .columnasTree7 = -1,
+       .filasDist7 = 19,
+       .conAristas = true},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -514,12 +591,7 @@ TEST_F(Constructor, MatricesPequenasFallanConNueve) {
     if (caso.filasV7 >= 0) r.v7.mat.Dimensionar(0, caso.filasV7, 0, 2);
     if (caso.columnasTree7 >= 0) r.tree7.mat.Dimensionar(0, 21, 0, caso.columnasTree7);
     if (caso.filasDist7 >= 0) r.dist7.mat.Dimensionar(0, caso.filasDist7, 0, 20);
-    try {
-      Construir(obj, p, r);
-      ADD_FAILURE() << "no fault";
-    } catch (const trazea::Falla& f) {
-      EXPECT_EQ(f.numero(), 9);
-    }
+    EXPECT_EQ(prueba::FallaDe([&] { Construir(obj, p, r); }), 9);
     // What was written before the fault stays.
     EXPECT_EQ(r.v7.mat(1, 0), 1);
     if (caso.conAristas) {
@@ -536,7 +608,7 @@ TEST_F(Constructor, MatricesPequenasFallanConNueve) {
   }
 }
 
-TEST_F(Constructor, LimitesDeLasListasLocales) {
+TEST_F(Constructor, BoundsOfTheLocalLists) {
   struct Caso {
     const char* nombre;
     int16_t vmax, kvehins;
@@ -549,12 +621,42 @@ TEST_F(Constructor, LimitesDeLasListasLocales) {
   // node 3: node 336 brings the total to 1001 and node 337's first edge is the 1002nd. With kvehins
   // 0, node 1002 is the first with 1001 candidates.
   const std::vector<Caso> casos = {
-      {"arista 1002", 400, 2, 1001, true, 1001, 336},
-      {"capacidad elevada", 400, 2, 1200, false, 2 + 3 * 397, 400},
-      {"candidato 1001", 1010, 0, 1001, true, 999, 1001},
-      {"capacidad 3: tercer candidato", 10, 5, 3, true, 2, 3},
+      {.nombre = "arista 1002",
+       .vmax = 400,
+       .kvehins = 2,
+       .capacidad = 1001,
+       .falla = true,
+       .aristas = 1001,
+       .ultimoNodo = 336},
+      {.nombre = "capacidad elevada",
+       .vmax = 400,
+       .kvehins = 2,
+       .capacidad = 1200,
+       .falla = false,
+       .aristas = 2 + 3 * 397,
+       .ultimoNodo = 400},
+      {.nombre = "candidato 1001",
+       .vmax = 1010,
+       .kvehins = 0,
+       .capacidad = 1001,
+       .falla = true,
+       .aristas = 999,
+       .ultimoNodo = 1001},
+      {.nombre = "capacidad 3: tercer candidato",
+       .vmax = 10,
+       .kvehins = 5,
+       .capacidad = 3,
+       .falla = true,
+       .aristas = 2,
+       .ultimoNodo = 3},
       // The lists take memory as rows are used, not as the capacity allows.
-      {"capacidad INT32_MAX", 400, 2, INT32_MAX, false, 2 + 3 * 397, 400},
+      {.nombre = "capacidad INT32_MAX",
+       .vmax = 400,
+       .kvehins = 2,
+       .capacidad = INT32_MAX,
+       .falla = false,
+       .aristas = 2 + 3 * 397,
+       .ultimoNodo = 400},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -569,14 +671,7 @@ TEST_F(Constructor, LimitesDeLasListasLocales) {
     p.dismax7 = 1000;
     p.rad7 = 0.3f;
     Roadmap r = Dimensionar(p, -1);
-    bool fallo = false;
-    try {
-      Construir(obj, p, r);
-    } catch (const trazea::Falla& f) {
-      fallo = true;
-      EXPECT_EQ(f.numero(), 9);
-    }
-    EXPECT_EQ(fallo, caso.falla);
+    EXPECT_EQ(prueba::FallaDe([&] { Construir(obj, p, r); }), caso.falla ? 9 : 0);
     EXPECT_EQ(SumaGrados(r, caso.vmax), 2 * caso.aristas);
     EXPECT_NE(r.v7.mat(caso.ultimoNodo, 0), -1);
     if (caso.ultimoNodo < caso.vmax) {
@@ -585,14 +680,15 @@ TEST_F(Constructor, LimitesDeLasListasLocales) {
   }
 }
 
-TEST_F(Constructor, ValoresDeDieciseisBitsDesbordados) {
+TEST_F(Constructor, OverflowedSixteenBitValues) {
   struct Caso {
     const char* nombre;
     int16_t ample7, alt7;
     double px;
   };
   // The marks' radius needs ample7 + alt7 as a 16-bit sum; node 1 needs a 16-bit x.
-  for (const Caso& caso : {Caso{"ample7 + alt7", 30000, 30000, 1.0}, Caso{"x del inicio", 32, 16, 32767.5}}) {
+  for (const Caso& caso : {Caso{.nombre = "ample7 + alt7", .ample7 = 30000, .alt7 = 30000, .px = 1.0},
+                           Caso{.nombre = "x del inicio", .ample7 = 32, .alt7 = 16, .px = 32767.5}}) {
     SCOPED_TRACE(caso.nombre);
     Parametros p;
     p.fichero = fixture::EscribirAscii(kHabitaciones, "desborde.bmp");
@@ -600,18 +696,13 @@ TEST_F(Constructor, ValoresDeDieciseisBitsDesbordados) {
     p.alt7 = caso.alt7;
     p.px = caso.px;
     Roadmap r = Dimensionar(p, 4);
-    try {
-      Construir(obj, p, r);
-      ADD_FAILURE() << "no fault";
-    } catch (const trazea::Falla& f) {
-      EXPECT_EQ(f.numero(), 6);
-    }
+    EXPECT_EQ(prueba::FallaDe([&] { Construir(obj, p, r); }), 6);
     EXPECT_EQ(r.v7.mat(1, 0), 4);
     EXPECT_EQ(r.v7.mat(3, 0), 4);
   }
 }
 
-TEST_F(Constructor, RegionSinPixelLibreTerminaConCinco) {
+TEST_F(Constructor, RegionWithoutAFreePixelEndsWithFive) {
   struct Caso {
     const char* nombre;
     imaging::Imagen img;
@@ -625,19 +716,25 @@ TEST_F(Constructor, RegionSinPixelLibreTerminaConCinco) {
   imaging::Imagen columnaNegra = fixture::ImagenLlena(40, 20, 255, 255, 255);
   for (int y = 0; y < 20; ++y) fixture::PonerPixel(columnaNegra, 0, y, 0, 0, 0);
   const std::vector<Caso> casos = {
-      {"mapa negro", fixture::ImagenLlena(40, 20, 0, 0, 0), {}, "no free pixel"},
-      {"zona negra", conBloque, {5.0, 14.5, 20.0, 4.5, true, 99}, "zone has no free pixel"},
+      {.nombre = "mapa negro",
+       .img = fixture::ImagenLlena(40, 20, 0, 0, 0),
+       .zona = {},
+       .texto = "no free pixel"},
+      {.nombre = "zona negra",
+       .img = conBloque,
+       .zona = {5.0, 14.5, 20.0, 4.5, true, 99},
+       .texto = "zone has no free pixel"},
       // A draw is a multiple of 2^-24: across 1e9 pixels x only takes every 60th value or so,
       // and of the canvas only column 0, which is black.
-      {"zona mas ancha que los pasos de un sorteo",
-       columnaNegra,
-       {0.0, 19.0, 1e9, 0.0, true, 99},
-       "zone has no free pixel"},
+      {.nombre = "zona mas ancha que los pasos de un sorteo",
+       .img = columnaNegra,
+       .zona = {0.0, 19.0, 1e9, 0.0, true, 99},
+       .texto = "zone has no free pixel"},
       // Rows near 1e17, far below the canvas, where doubles are 16 apart.
-      {"zona lejos del lienzo",
-       fixture::ImagenLlena(40, 20, 255, 255, 255),
-       {5.0, 1e17, 20.0, 0.0, true, 99},
-       "zone has no free pixel"},
+      {.nombre = "zona lejos del lienzo",
+       .img = fixture::ImagenLlena(40, 20, 255, 255, 255),
+       .zona = {5.0, 1e17, 20.0, 0.0, true, 99},
+       .texto = "zone has no free pixel"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -691,9 +788,9 @@ void ConstruirMuestreo(trazea::Velmor& obj, const Muestreo& m, Roadmap& r) {
 // two zero draws reaches pixel (0, 0): judged pixel by pixel over both draws, no free pixel.
 TEST_F(Constructor, AreaWithNoReachableFreePixelFaultsFiveAtOnce) {
   const Muestreo casos[] = {
-      {"RoadMap, -1 x -1", false, -1, -1, {}},
-      {"RoadMap2, -0.5 x -0.5", true, -0.5, -0.5, {}},
-      {"RoadMap2, -3 x -1", true, -3, -1, {}},
+      {.nombre = "RoadMap, -1 x -1", .dosFases = false, .ample7 = -1, .alt7 = -1, .zona = {}},
+      {.nombre = "RoadMap2, -0.5 x -0.5", .dosFases = true, .ample7 = -0.5, .alt7 = -0.5, .zona = {}},
+      {.nombre = "RoadMap2, -3 x -1", .dosFases = true, .ample7 = -3, .alt7 = -1, .zona = {}},
   };
   for (const Muestreo& m : casos) {
     SCOPED_TRACE(m.nombre);
@@ -713,8 +810,12 @@ TEST_F(Constructor, AreaWithNoReachableFreePixelFaultsFiveAtOnce) {
 // fault 18. A request left over from before the call is not one.
 TEST_F(Constructor, HostStopsASamplingThatWouldRunForHours) {
   const Muestreo casos[] = {
-      {"RoadMap, zone of +-1e6", false, 40, 20, {-1e6, 1e6, 1e6, -1e6, true, 99}},
-      {"RoadMap2, extents of 1e7", true, 1e7, 1e7, {}},
+      {.nombre = "RoadMap, zone of +-1e6",
+       .dosFases = false,
+       .ample7 = 40,
+       .alt7 = 20,
+       .zona = {-1e6, 1e6, 1e6, -1e6, true, 99}},
+      {.nombre = "RoadMap2, extents of 1e7", .dosFases = true, .ample7 = 1e7, .alt7 = 1e7, .zona = {}},
   };
   for (const Muestreo& m : casos) {
     SCOPED_TRACE(m.nombre);
@@ -767,14 +868,62 @@ TEST_F(Constructor, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
     const char* texto;
   };
   const Caso casos[] = {
-      {"Escala NaN", false, kNaN, M_DEFAULT, false, 5, "Escala"},
-      {"Escala infinite", false, kInf, M_DEFAULT, false, 5, "Escala"},
-      {"Escala 0", false, 0.0, M_DEFAULT, false, 5, "Escala"},
-      {"Escala negative, two phases", true, -1.0, M_DEFAULT, false, 5, "Escala"},
-      {"Escala NaN, two phases", true, kNaN, M_DEFAULT, false, 5, "Escala"},
-      {"Sys 0", false, 1.0, 0, false, 5, "Sys"},
-      {"Sys freed, two phases", true, 1.0, caducado, false, 5, "Sys"},
-      {"map too large for the buffers", false, 1.0, M_DEFAULT, true, 7, "27000 x 27000 pixels does not fit"},
+      {.nombre = "Escala NaN",
+       .dosFases = false,
+       .Escala = kNaN,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala"},
+      {.nombre = "Escala infinite",
+       .dosFases = false,
+       .Escala = kInf,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala"},
+      {.nombre = "Escala 0",
+       .dosFases = false,
+       .Escala = 0.0,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala"},
+      {.nombre = "Escala negative, two phases",
+       .dosFases = true,
+       .Escala = -1.0,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala"},
+      {.nombre = "Escala NaN, two phases",
+       .dosFases = true,
+       .Escala = kNaN,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala"},
+      {.nombre = "Sys 0",
+       .dosFases = false,
+       .Escala = 1.0,
+       .sys = 0,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Sys"},
+      {.nombre = "Sys freed, two phases",
+       .dosFases = true,
+       .Escala = 1.0,
+       .sys = caducado,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Sys"},
+      {.nombre = "map too large for the buffers",
+       .dosFases = false,
+       .Escala = 1.0,
+       .sys = M_DEFAULT,
+       .mapaEnorme = true,
+       .falla = 7,
+       .texto = "27000 x 27000 pixels does not fit"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -855,14 +1004,15 @@ TEST_F(Constructor, ObjectDeletedFromTheHookLivesUntilItsMethodEnds) {
   EXPECT_EQ(cont, 2);
 }
 
-TEST_F(Constructor, UnSoloPixelLibreBasta) {
+TEST_F(Constructor, OneFreePixelIsEnough) {
   struct Caso {
     const char* nombre;
     trazea::Zona zona;
   };
   // On 600 x 400 a single pixel takes far more draws than the search threshold.
   for (const Caso& caso :
-       {Caso{"mapa entero", {}}, Caso{"zona con y fraccionaria", {0.0, 399.5, 600.0, -0.5, true, 99}}}) {
+       {Caso{.nombre = "mapa entero", .zona = {}},
+        Caso{.nombre = "zona con y fraccionaria", .zona = {0.0, 399.5, 600.0, -0.5, true, 99}}}) {
     SCOPED_TRACE(caso.nombre);
     imaging::Imagen img = fixture::ImagenLlena(600, 400, 0, 0, 0);
     fixture::PonerPixel(img, 300, 200, 200, 0, 0);
@@ -887,18 +1037,13 @@ TEST_F(Constructor, UnSoloPixelLibreBasta) {
   }
 }
 
-TEST_F(Constructor, FicheroAusenteYReentrada) {
+TEST_F(Constructor, MissingFileAndReentry) {
   Parametros p;
   p.fichero = (fixture::Carpeta() / "no-existe.bmp").string();
   p.ample7 = 32;
   p.alt7 = 16;
   Roadmap r = Dimensionar(p, 4);
-  try {
-    Construir(obj, p, r);
-    ADD_FAILURE() << "no fault";
-  } catch (const trazea::Falla& f) {
-    EXPECT_EQ(f.numero(), 53);
-  }
+  EXPECT_EQ(prueba::FallaDe([&] { Construir(obj, p, r); }), 53);
   EXPECT_EQ(r.v7.mat(1, 0), 4);
 
   // A planning call made from inside the pump is refused at once; the running one goes on.
@@ -923,7 +1068,7 @@ TEST_F(Constructor, FicheroAusenteYReentrada) {
   EXPECT_EQ(s.v7.n1, p.vmax + 1);
 }
 
-TEST_F(Constructor, MostrarUOcultarLaVentana) {
+TEST_F(Constructor, ShowOrHideTheWindow) {
   for (bool visualizar : {true, false}) {
     Parametros p;
     p.fichero = fixture::EscribirAscii(kHabitaciones, "ventana.bmp");
@@ -967,7 +1112,7 @@ TEST_F(Constructor, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
   Construir(obj, p, r);
   // In RoadMap a node's neighbours of lower number are the edges of its own turn.
   auto propias = [&](int32_t i) {
-    const std::vector<int32_t> v = Vecinos(r.tree7, i);
+    const std::vector<int16_t> v = Vecinos(r.tree7, i);
     return std::count_if(v.begin(), v.end(), [i](int32_t w) { return w < i; });
   };
   int32_t antesSinAristas = 0;

@@ -34,7 +34,7 @@ std::vector<Pos> Bloque(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
 const std::vector<Pos> kEle = {{5, 5}, {5, 40}, {40, 40}};
 const std::vector<Pos> kBloqueEsquina = Bloque(9, 30, 14, 36);
 
-class SplinesLibre : public ::testing::Test {
+class SplinesLibre : public prueba::Planificador {
  protected:
   void SetUp() override {
     forma::LienzoBlanco(260, 60);
@@ -191,7 +191,7 @@ TEST_F(SplinesLibre, MoreThanTheStoreHoldsIsFaultNineBeforeAnythingIsWritten) {
     const int32_t vivos = imaging::ObjetosVivos();
 
     Ruta r(z.nodos);
-    EXPECT_EQ(forma::Falla([&] { Libre(r, mapa, 0.4); }), caso.falla);
+    EXPECT_EQ(prueba::FallaDe([&] { Libre(r, mapa, 0.4); }), caso.falla);
     EXPECT_EQ(matriz.Superior(0), 0);
     EXPECT_EQ(trazea::Estado().TablaSplines.Datos(), tabla);
     EXPECT_EQ(Ventana().mapa.Pixeles(), lienzo);

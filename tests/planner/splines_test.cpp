@@ -15,7 +15,7 @@ using trazea::Ventana;
 
 constexpr double kTol = 1e-9;
 
-class Splines : public ::testing::Test {
+class Splines : public prueba::Planificador {
  protected:
   void SetUp() override {
     forma::LienzoBlanco(200, 200);
@@ -60,7 +60,10 @@ TEST_F(Splines, TwoNodeRouteStartsExactlyOnTheFirstNodeAndEndsOnTheLast) {
   const struct {
     int s;
     double x, y;
-  } casos[] = {{5, 28.75, 0}, {10, 50, 0}, {11, 50, 0}, {21, 60, 0}};
+  } casos[] = {{.s = 5, .x = 28.75, .y = 0},
+               {.s = 10, .x = 50, .y = 0},
+               {.s = 11, .x = 50, .y = 0},
+               {.s = 21, .x = 60, .y = 0}};
   for (const auto& c : casos) {
     EXPECT_NEAR(matriz(c.s, 0), c.x, kTol) << "sample " << c.s;
     EXPECT_NEAR(matriz(c.s, 1), c.y, kTol) << "sample " << c.s;
@@ -80,7 +83,10 @@ TEST_F(Splines, CornerRoutePassesNearTheInnerNode) {
   const struct {
     int s;
     double x, y;
-  } casos[] = {{0, 0, 0}, {11, 50, 10}, {22, 60, 50}, {32, 60, 60}};
+  } casos[] = {{.s = 0, .x = 0, .y = 0},
+               {.s = 11, .x = 50, .y = 10},
+               {.s = 22, .x = 60, .y = 50},
+               {.s = 32, .x = 60, .y = 60}};
   for (const auto& c : casos) {
     EXPECT_NEAR(matriz(c.s, 0), c.x, kTol) << "sample " << c.s;
     EXPECT_NEAR(matriz(c.s, 1), c.y, kTol) << "sample " << c.s;
@@ -121,7 +127,7 @@ TEST_F(Splines, NinetyTwoNodesFailAfterTheStoreIsFull) {
   Ruta r(nodos);
   matriz.Dimensionar(0, 4, 0, 0);
   matriz(2, 0) = 7.0;
-  EXPECT_EQ(forma::Falla([&] { Ajustar(r); }), 9);
+  EXPECT_EQ(prueba::FallaDe([&] { Ajustar(r); }), 9);
   EXPECT_EQ(matriz.Superior(0), 4);
   EXPECT_EQ(matriz(2, 0), 7.0);
   EXPECT_EQ(Ventana().estado, EstadoVentana::Normal);
@@ -147,11 +153,11 @@ TEST_F(Splines, FaultsBeforeAnySample) {
   };
   std::vector<int16_t> largo99 = Ruta::Secuencia(99), largo120 = Ruta::Secuencia(120);
   const Caso casos[] = {
-      {"one node", {1}},
-      {"one node, stale entries after its 0", {1, 0, 2}},
-      {"no start node", {0, 2, 3}},
-      {"99 nodes", largo99},
-      {"120 nodes", largo120},
+      {.nombre = "one node", .orden = {1}},
+      {.nombre = "one node, stale entries after its 0", .orden = {1, 0, 2}},
+      {.nombre = "no start node", .orden = {0, 2, 3}},
+      {.nombre = "99 nodes", .orden = largo99},
+      {.nombre = "120 nodes", .orden = largo120},
   };
   const auto nodos = ZigZag(120);
 
@@ -166,7 +172,7 @@ TEST_F(Splines, FaultsBeforeAnySample) {
 
     Ruta r(nodos, c.orden);
     matriz.Dimensionar(0, 4, 0, 0);
-    EXPECT_EQ(forma::Falla([&] { Ajustar(r); }), 9);
+    EXPECT_EQ(prueba::FallaDe([&] { Ajustar(r); }), 9);
     EXPECT_EQ(matriz.Superior(0), 4);
     EXPECT_EQ(Ventana().estado, EstadoVentana::Normal);
     EXPECT_EQ(forma::Contar(trazea::kMagenta), magenta);
@@ -182,7 +188,7 @@ TEST_F(Splines, FaultsBeforeAnySample) {
 
 TEST_F(Splines, NodeNumberOutsideTheNodeMatrixIsFault9) {
   Ruta r({{0, 0}, {60, 0}}, {1, 5});
-  EXPECT_EQ(forma::Falla([&] { Ajustar(r); }), 9);
+  EXPECT_EQ(prueba::FallaDe([&] { Ajustar(r); }), 9);
 }
 
 }  // namespace

@@ -33,15 +33,12 @@ const std::vector<std::string>& MapaMuro() {
   return m;
 }
 
-class Smooth : public ::testing::Test {
+class Smooth : public prueba::Planificador {
  protected:
   static void SetUpTestSuite() {
     MappAlloc(M_DEFAULT, &app_);
     MsysAlloc("milvga.dll", M_DEFAULT, M_DEFAULT, &sys_);
   }
-
-  void SetUp() override { trazea::PermitirPantalla(false); }
-  void TearDown() override { trazea::InstalarGanchoEventos(nullptr); }
 
   void Cargar(const std::vector<std::string>& filas) {
     static int cuenta = 0;
@@ -164,9 +161,17 @@ TEST_F(Smooth, FaultsEndTheCallAndKeepTheBuffers) {
     double radio;
     int32_t falla;
   } casos[] = {
-      {"no ending 0", {1, 2, 3}, 0, 0.5, 9},
-      {"node outside the node matrix", {1, 2, 8, 3}, 1, 0.5, 9},
-      {"the segment test's own fault", {1, 2, 3}, 1, std::nan(""), 6},
+      {.nombre = "no ending 0", .orden = {1, 2, 3}, .sobrante = 0, .radio = 0.5, .falla = 9},
+      {.nombre = "node outside the node matrix",
+       .orden = {1, 2, 8, 3},
+       .sobrante = 1,
+       .radio = 0.5,
+       .falla = 9},
+      {.nombre = "the segment test's own fault",
+       .orden = {1, 2, 3},
+       .sobrante = 1,
+       .radio = std::nan(""),
+       .falla = 6},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -174,7 +179,7 @@ TEST_F(Smooth, FaultsEndTheCallAndKeepTheBuffers) {
     const int32_t vivos = imaging::ObjetosVivos();
     Ruta r({{5, 15}, {20, 3}, {35, 15}}, c.orden, c.sobrante);
     radio = c.radio;
-    EXPECT_EQ(forma::Falla([&] { Suavizar(r); }), c.falla);
+    EXPECT_EQ(prueba::FallaDe([&] { Suavizar(r); }), c.falla);
     EXPECT_EQ(imaging::ObjetosVivos(), vivos);
     planificador.DesalocatarMIL();
   }
