@@ -4,8 +4,10 @@
 // the camera head and the camera follow. `trazea_demo --help` lists the options and exit statuses.
 //
 // Everything the control library offers goes through <rovimo/rovimo.h>; of the stand-ins only
-// their own set-up calls are used (the simulated world and time scale) and the imaging layer's
-// picture writers.
+// their own set-up calls are used (the simulated world and time scale, the camera source) and the
+// imaging layer's picture writers.
+#include <input/input.h>  // the input source only: devices or the script
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "guion.h"
 #include "opciones.h"
 #include "plan.h"
 #include "relevo.h"
@@ -77,13 +80,17 @@ class Anfitrion {
   int AbrirMapa();
   int ComprobarPosiciones(double& ix, double& iy, double& mx, double& my);
   void ConectarCabeza();
+  void ConectarCamara();
   void EscribirCsv();
   void TrazarSpline();
   int Conducir();
   void IrA(int muestra, int32_t radioLlegada);
   void Esperar(int ciclos);
   void Paso();
+  void Grabar();
   void OrientarCabeza(const Pose& r);
+  int Manual();
+  void Mandar(const EstadoEntrada& e, const EstadoEntrada& antes);
   void EsperarCabeza();
   void Resumen(const Pose& fin);
   void Cerrar();
@@ -92,6 +99,7 @@ class Anfitrion {
   fs::path salida_;
   std::string descripcion_, prefijo_, relevo_;
   std::unique_ptr<Ventanas> ventanas_;
+  bool ventanaMapa_ = false;
   bool ventanaCerrada_ = false;
   bool pasos_ = true;  // the simulator runs in stepping mode
   double escalaTiempo_ = 0;
@@ -107,6 +115,9 @@ class Anfitrion {
   int panOrdenado_ = 0;  // the last position sent to the head
   int panLeido_ = 0;
 
+  bool camara_ = false;
+  int32_t camSys_ = 0, camDisp_ = 0, camBuf_ = 0, camDig_ = 0;
+
   MapaGuardado mapa_;
   trazea::Velmor planificador_;
   Plan plan_;
@@ -114,8 +125,9 @@ class Anfitrion {
   std::vector<int> metas_;
   double metaX_ = 0, metaY_ = 0;  // world mm
 
+  std::vector<PasoGuion> guion_;
   std::ofstream trayectoria_;
-  int movimientos_ = 0, llegadas_ = 0;
+  int movimientos_ = 0, llegadas_ = 0, grabaciones_ = 0;
   bool cerrado_ = false;
 };
 
@@ -127,8 +139,8 @@ bool Anfitrion::Preparar() {
     std::fprintf(stderr, "cannot make the output folder %s: %s\n", o_.salida.c_str(), e.message().c_str());
     return false;
   }
-  descripcion_ = fs::absolute(o_.descripcion).string();
-  prefijo_ = o_.prefijo.empty() ? fs::absolute(o_.descripcion).parent_path().string() + "/"
+  descripcion_ = o_.descripcion.empty() ? std::string(RUTA_OFICINA) : fs::absolute(o_.descripcion).string();
+  prefijo_ = o_.prefijo.empty() ? fs::path(descripcion_).parent_path().string() + "/"
                                 : fs::absolute(o_.prefijo).string();
   if (!o_.prefijo.empty() && !prefijo_.ends_with('/')) prefijo_ += '/';
   relevo_ = o_.relevo.empty() ? std::string(RUTA_RELEVO) : fs::absolute(o_.relevo).string();
@@ -150,6 +162,13 @@ bool Anfitrion::Preparar() {
   }
   trayectoria_ << "ms,x_mm,y_mm,rumbo_grados,pan_grados\n";
 
+  if (!o_.guion.empty()) {
+    std::string error;
+    if (!LeerGuion(fs::absolute(o_.guion).string(), guion_, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+  }
   trazea::InstalarManejadorMensajes([this](const std::string& texto) {
     std::printf("planner says: %s\n", texto.c_str());
     mensajePlanificador_ = texto;
@@ -167,9 +186,9 @@ bool Anfitrion::Preparar() {
 // Opens the map in the map view (in a window when there is a display) and saves it as the image
 // that the planner and the simulated world read.
 int Anfitrion::AbrirMapa() {
-  MappAlloc(M_DEFAULT, &app_);
-  MsysAlloc("milvga.dll", M_DEFAULT, 0x80000, &sys_);
+  InicializarSystemaMIL(&app_, &sys_);
   void* ventana = ventanas_->Abrir("Rovimo: map view", o_.ancho, o_.alto);
+  ventanaMapa_ = ventana != nullptr;
   if (ventana != nullptr && !o_.escalaTiempo) {
     escalaTiempo_ = 4;
     pasos_ = false;
@@ -248,6 +267,22 @@ void Anfitrion::ConectarCabeza() {
               programaRelevo_.Direccion().c_str(), panLeido_);
 }
 
+void Anfitrion::ConectarCamara() {
+  if (!o_.camara) return;
+  if (o_.camaraDispositivo.empty()) {
+    imaging::ElegirCamara(imaging::Camara::Automatica);
+  } else if (o_.camaraDispositivo == "sintetica") {
+    imaging::ElegirCamara(imaging::Camara::Sintetica);
+  } else {
+    imaging::ElegirCamara(imaging::Camara::Dispositivo, o_.camaraDispositivo);
+  }
+  void* ventana =
+      ventanas_->Abrir("Rovimo: camera", imaging::kAnchoSintetico / 2, imaging::kAltoSintetico / 2);
+  ConectarCamaraMIL(ventana, &camSys_, &camDisp_, &camBuf_, &camDig_, 0, 0);
+  camara_ = true;
+  CaptarImagenCamaraMIL(camDig_, camBuf_);
+}
+
 // Route nodes and spline samples, in map pixels and world mm.
 void Anfitrion::EscribirCsv() {
   std::ofstream ruta(salida_ / "ruta.csv");
@@ -299,6 +334,7 @@ void Anfitrion::Esperar(int ciclos) {
 void Anfitrion::OrientarCabeza(const Pose& r) {
   if (!cabeza_) return;
   panLeido_ = PosicionPAN();
+  if (o_.manual) return;  // the person turns it
   const double haciaMeta = std::atan2(-(metaX_ - r.x), metaY_ - r.y) * 180.0 / kPi;
   const int quiero =
       std::clamp(static_cast<int>(std::lround(Normalizar(haciaMeta - r.rumbo) * kPasosPorGrado)), -kLimitePan,
@@ -318,8 +354,15 @@ void Anfitrion::Paso() {
   const double pan = static_cast<double>(panLeido_) / kPasosPorGrado;
   ActualizarVista(r.x, r.y, r.rumbo, pan, 0);
   PintarPuntoTrayectoria(r.x, r.y);
+  if (camara_) CaptarImagenCamaraMIL(camDig_, camBuf_);
   trayectoria_ << simTiempoMs() << ',' << r.x << ',' << r.y << ',' << r.rumbo << ',' << pan << '\n';
   if (!ventanas_->Bombear()) ventanaCerrada_ = true;
+}
+
+// The map view as it shows now, into the next free recording of the output folder.
+void Anfitrion::Grabar() {
+  GrabarBuffer();
+  ++grabaciones_;
 }
 
 // One move: SeguirSpline starts it on a thread of its own, and the host follows it until
@@ -354,6 +397,7 @@ void Anfitrion::IrA(int muestra, int32_t radioLlegada) {
     DetenerTraslacionRobot();
     Esperar(5);
   }
+  if (movimientos_ % o_.grabarCada == 0) Grabar();
 }
 
 int Anfitrion::Conducir() {
@@ -367,6 +411,7 @@ int Anfitrion::Conducir() {
   Pose fin;
   GetRobotPosition(&fin.x, &fin.y, &fin.rumbo);
   Paso();
+  Grabar();
   EsperarCabeza();
   Resumen(fin);
   const double queda = std::hypot(fin.x - metaX_, fin.y - metaY_);
@@ -404,6 +449,7 @@ void Anfitrion::Resumen(const Pose& fin) {
               movimientos_, simContactos(), static_cast<double>(simTiempoMs()) / 1000.0);
   std::printf("  robot: at (%.0f, %.0f) mm heading %.0f deg, %.0f mm from the goal\n", fin.x, fin.y,
               fin.rumbo, std::hypot(fin.x - metaX_, fin.y - metaY_));
+  std::printf("  recordings: %d (mio00.tif on)\n", grabaciones_);
 }
 
 // Every subsystem closed, in order; the pictures of the end first.
@@ -411,13 +457,115 @@ void Anfitrion::Cerrar() {
   if (cerrado_) return;
   cerrado_ = true;
   if (mapaAbierto_) GuardarBufferPng(buffer_, (salida_ / "vista.png").string());
+  if (camara_) GuardarBufferPng(camBuf_, (salida_ / "camara.png").string());
   if (conectado_) DesconexionRobot();
   if (cabeza_) DesconectarPAN_TILT();
   programaRelevo_.Parar();
+  if (camara_) DesconectarCamaraMIL(camDisp_, camDig_, camBuf_);
   if (mapaAbierto_) CerrarMapaMIL(display_);
-  if (sys_ != 0) MsysFree(sys_);
-  if (app_ != 0) MappFree(app_);
+  if (app_ != 0) CerrarSystemaMIL(app_, sys_, camara_ ? camSys_ : 0);
   std::printf("outputs in %s\n", salida_.c_str());
+}
+
+// What the flags ask for, sent only when they change: without fire the arrows drive the robot,
+// with fire held they turn and tilt the head.
+void Anfitrion::Mandar(const EstadoEntrada& e, const EstadoEntrada& antes) {
+  constexpr int kAvance = 300, kGiro = 30, kPan = 500, kTilt = 300;  // mm/s, deg/s, steps/s
+  auto cambia = [&](int32_t EstadoEntrada::*f) { return e.*f != antes.*f || e.disparo != antes.disparo; };
+  if (e.disparo) {
+    if (e.disparo != antes.disparo) {
+      DetenerTraslacionRobot();
+      DetenerGiroRobot();
+    }
+    if (cambia(&EstadoEntrada::izquierda) || cambia(&EstadoEntrada::derecha)) {
+      if (e.izquierda)
+        PanIzquierda(kPan);
+      else if (e.derecha)
+        PanDerecha(kPan);
+      else
+        DetenerPan();
+    }
+    if (cambia(&EstadoEntrada::arriba) || cambia(&EstadoEntrada::abajo)) {
+      if (e.arriba)
+        TiltArriba(kTilt);
+      else if (e.abajo)
+        TiltAbajo(kTilt);
+      else
+        DetenerTilt();
+    }
+    return;
+  }
+  if (antes.disparo) {
+    DetenerPan();
+    DetenerTilt();
+  }
+  if (cambia(&EstadoEntrada::arriba) || cambia(&EstadoEntrada::abajo)) {
+    if (e.arriba)
+      AvanzarRobot(kAvance);
+    else if (e.abajo)
+      RetrocederRobot(kAvance);
+    else
+      DetenerTraslacionRobot();
+  }
+  if (cambia(&EstadoEntrada::izquierda) || cambia(&EstadoEntrada::derecha)) {
+    if (e.izquierda)
+      GirarRobotIzquierda(kGiro);
+    else if (e.derecha)
+      GirarRobotDerecha(kGiro);
+    else
+      DetenerGiroRobot();
+  }
+}
+
+// Driving by hand after the plan is shown, a poll each cycle, until the window is closed or the
+// script ends. Each press of fire records the view.
+int Anfitrion::Manual() {
+  std::shared_ptr<input::Guion> guion;
+  if (!guion_.empty()) {
+    guion = std::make_shared<input::Guion>();
+    guion->joysticks.emplace_back();
+    input::UsarGuion(guion);
+  } else if (!ventanaMapa_) {
+    std::fprintf(stderr, "--manual needs a display to close, or a script (--guion)\n");
+    return kArgumentos;
+  }
+  if (IniciarDInput(1) != 1) {
+    std::printf("manual: no input source starts; nothing to drive with\n");
+    return kHecho;
+  }
+  std::printf("manual: arrows or joystick drive; with fire held they move the head; fire records\n");
+  EstadoEntrada antes{};
+  int ticks = 0;
+  for (size_t paso = 0, quedan = guion_.empty() ? 0 : static_cast<size_t>(guion_[0].ticks);; ++ticks) {
+    if (guion) {
+      while (quedan == 0 && ++paso < guion_.size()) quedan = static_cast<size_t>(guion_[paso].ticks);
+      if (paso >= guion_.size()) break;
+      const PasoGuion& g = guion_[paso];
+      input::GuionJoystick& j = guion->joysticks.front();
+      j.x = g.izquierda ? -input::kEjeMaximo : g.derecha ? input::kEjeMaximo : 0;
+      j.y = g.arriba ? -input::kEjeMaximo : g.abajo ? input::kEjeMaximo : 0;
+      j.botones[0] = g.disparo ? 0x80 : 0;
+      --quedan;
+    }
+    if (ventanaCerrada_) break;
+    const EstadoEntrada d = DirectInputPollDevice(), k = NonDirectInputPollDevice();
+    const EstadoEntrada e{d.arriba | k.arriba, d.abajo | k.abajo, d.derecha | k.derecha,
+                          d.izquierda | k.izquierda, d.disparo | k.disparo};
+    Mandar(e, antes);
+    if (e.disparo && !antes.disparo) Grabar();
+    antes = e;
+    Esperar(1);
+  }
+  DetenerTraslacionRobot();
+  DetenerGiroRobot();
+  DetenerPan();
+  DetenerTilt();
+  CerrarDInput();
+  Pose fin;
+  GetRobotPosition(&fin.x, &fin.y, &fin.rumbo);
+  std::printf("manual: %d ticks, robot at (%.0f, %.0f) mm heading %.0f deg, %d recordings\n", ticks, fin.x,
+              fin.y, fin.rumbo, grabaciones_);
+  return kHecho;
 }
 
 int Anfitrion::Correr() {
@@ -441,6 +589,7 @@ int Anfitrion::Correr() {
   conectado_ = true;
   PosicionarRobotVirtual(inicio_.x, inicio_.y, inicio_.rumbo, 0, 0);
   ConectarCabeza();
+  ConectarCamara();
 
   double ix = 0, iy = 0, mx = 0, my = 0;
   if (const int r = ComprobarPosiciones(ix, iy, mx, my); r != kHecho) return r;
@@ -461,7 +610,7 @@ int Anfitrion::Correr() {
   EscribirCsv();
   TrazarSpline();
   Paso();
-  return Conducir();
+  return o_.manual ? Manual() : Conducir();
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ map view, saves it, plans on the saved image from the start pose to the goal (ro
 corner cutting, turns, spline), traces the spline on the map and drives the simulated robot along
 it through the control library, with the camera head kept turned to the goal.
 
-  --mapa FILE          map description file              (maps/oficina/oficina.txt)
+  --mapa FILE          map description file              (the bundled maps/oficina/oficina.txt)
   --prefijo DIR        folder of its object files         (the description file's folder)
   --tamano WxH         map size in pixels                 (400x300)
   --escala MM          map scale, mm per pixel            (40)
@@ -206,12 +206,14 @@ it through the control library, with the camera head kept turned to the goal.
   --manual             after the plan is shown, drive by hand: arrows or joystick move the
                        robot, with fire (joystick button or space bar) held they move the head,
                        each press of fire records the view; closing the window ends it
-  --guion FILE         with --manual: the scripted input source instead of the devices; one
-                       line per step: TICKS then any of arriba abajo izquierda derecha disparo
+  --guion FILE         with --manual: the scripted joystick instead of the devices; one line
+                       per step: TICKS (cycles of 100 ms) then any of arriba abajo izquierda
+                       derecha disparo; the run ends with the script
   --visualizar         show the planner's own window
   --sin-pantilt        no camera head: no relay program is started
   --sin-camara         no camera
-  --camara DEVICE      camera device (the first found, else synthetic frames)
+  --camara DEVICE      a Video4Linux2 device, or sintetica for synthetic frames
+                       (the first camera found, else synthetic frames)
   --relevo PROGRAM     the pan-tilt relay program (the one built with this host)
   --grabar-cada N      moves between recordings of the map view (3)
 

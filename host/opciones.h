@@ -23,7 +23,7 @@ struct PoseMundo {
 };
 
 struct Opciones {
-  std::string descripcion = "maps/oficina/oficina.txt";
+  std::string descripcion;          // empty: the bundled office map
   std::string prefijo;              // empty: the description file's folder
   int32_t ancho = 400, alto = 300;  // map pixels
   double mmPorPixel = 40.0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tiff.h"
 #include <imaging/imaging.h>
 #include <robot/robot.h>
 
@@ -180,6 +181,15 @@ TEST_F(WholeRoad, LeavesEveryOutputAndEachOneDecodes) {
   EXPECT_TRUE(PngLegible(carpeta_ / "vista.png", &ancho, &alto));
   EXPECT_EQ(ancho, 400);
   EXPECT_EQ(alto, 300);
+  EXPECT_TRUE(PngLegible(carpeta_ / "camara.png", &ancho, &alto));
+  EXPECT_EQ(ancho, imaging::kAnchoSintetico);
+  EXPECT_EQ(alto, imaging::kAltoSintetico);
+  // Two moves of the six recorded on the way, and the end.
+  for (const char* tif : {"mio00.tif", "mio01.tif", "mio02.tif"}) {
+    const imaging::Imagen grabada = fixture::LeerTiff((carpeta_ / tif).string());
+    EXPECT_EQ(grabada.ancho, 400) << tif;
+    EXPECT_EQ(grabada.alto, 300) << tif;
+  }
 
   const auto ruta = Filas(carpeta_ / "ruta.csv");
   ASSERT_GE(ruta.size(), 2u);
@@ -214,6 +224,31 @@ TEST_F(WholeRoad, LeavesNoRelayProgramRunning) {
   const pid_t pid = std::stoi(m[1]);
   EXPECT_EQ(kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+// A short script for the scripted joystick: forward, a left turn, then two presses of fire, the
+// second with the stick to the left (the head pans left).
+TEST(ManualMode, TheScriptDrivesTheRobotAndEachPressOfFireRecordsTheView) {
+  const fs::path carpeta = fs::path(CARPETA_PRUEBAS) / "manual";
+  fs::remove_all(carpeta);
+  fs::create_directories(carpeta);
+  std::ofstream(carpeta / "guion.txt") << "10 arriba\n10 izquierda\n3 disparo\n2\n3 disparo izquierda\n";
+  const Ejecucion e = Correr({"--salida", carpeta.string(), "--escala-tiempo", "0", "--camara", "sintetica",
+                              "--manual", "--guion", (carpeta / "guion.txt").string()});
+  ASSERT_EQ(e.estado, 0) << e.salida;
+  const auto recorrido = Filas(carpeta / "trayectoria.csv");
+  ASSERT_GE(recorrido.size(), 2u);
+  // From (1500, 2000) facing left (heading 90): forward is towards smaller x, a left turn raises the
+  // heading; fire stops the robot.
+  const auto& fin = recorrido.back();
+  EXPECT_LT(fin[1], 1500 - 200);
+  EXPECT_NEAR(fin[2], 2000, 20);
+  EXPECT_GT(fin[3], 90 + 10);
+  EXPECT_LT(fin[3], 180);
+  for (const char* tif : {"mio00.tif", "mio01.tif"})
+    EXPECT_EQ(fixture::LeerTiff((carpeta / tif).string()).ancho, 400) << tif;
+  EXPECT_FALSE(fs::exists(carpeta / "mio02.tif"));
+  EXPECT_NE(Leer(carpeta / "relevo.log").find("pan propiedad 2 := 500"), std::string::npos);
 }
 
 struct Fallo {
@@ -264,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
               .argumentos = {"--mapa", kOficina, "--nodos", "50"},
               .estado = 4,
               .linea = "no route: No hi han mes paths"},
+        Fallo{.nombre = "bad_script",
+              .argumentos = {"--manual", "--guion", std::string(RUTA_MAPAS) + "/oficina/oficina.txt"},
+              .estado = 1,
+              .linea = "a step begins with a tick count"},
         Fallo{.nombre = "goal_not_reached",
               .argumentos = {"--mapa", kOficina, "--radio-exito", "1"},
               .estado = 5,
