@@ -227,8 +227,8 @@ void RejillaCandidatos::Reconstruir(const Matriu& v7, int32_t hasta) {
   for (int32_t j = 1; j <= hasta; ++j) Anadir(j, v7.mat(j, 0), v7.mat(j, 1));
 }
 
-bool RejillaCandidatos::Recoger(ListasConstructor& listas, const Matriu& v7, const Matriu& tree7, double x,
-                                double y, const FiltroCandidatos& f, int32_t& n) {
+bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, double y,
+                               const FiltroCandidatos& f, bool basta) {
   const Arreglo2D<int16_t>& v = v7.mat;
   const Arreglo2D<int16_t>& t = tree7.mat;
   if (!util_ || f.desde < 1 || f.hasta < f.desde || !std::isfinite(x) || !std::isfinite(y)) return false;
@@ -252,15 +252,16 @@ bool RejillaCandidatos::Recoger(ListasConstructor& listas, const Matriu& v7, con
     for (int32_t j = static_cast<int32_t>(guardadas) + 1; j <= f.hasta; ++j) Anadir(j, v(j, 0), v(j, 1));
   }
 
-  n = 0;
-  if (!(f.propio == 0 || t(f.propio, 1) < f.limitePropio)) return true;
   hallados_.clear();
+  if (!(f.propio == 0 || t(f.propio, 1) < f.limitePropio)) return true;
   auto mirar = [&](const Nodo& nodo) {
-    if (nodo.j < f.desde || nodo.j > f.hasta || nodo.j == f.excluido) return;
+    if (nodo.j < f.desde || nodo.j > f.hasta || nodo.j == f.excluido) return false;
     const double dy = nodo.y - y;
     const double dx = nodo.x - x;
     const double d = std::sqrt(dy * dy + dx * dx);
-    if (t(nodo.j, 1) < f.conmax && d <= f.dmax && d >= f.dmin) hallados_.push_back({nodo.j, d});
+    if (!(t(nodo.j, 1) < f.conmax && d <= f.dmax && d >= f.dmin)) return false;
+    hallados_.push_back({nodo.j, d});
+    return basta;
   };
   // A node within dmax lies within dmax of the point along each axis; the margin covers the
   // rounding of the distance of a point that is not a whole pixel.
@@ -274,11 +275,19 @@ bool RejillaCandidatos::Recoger(ListasConstructor& listas, const Matriu& v7, con
   const int64_t cy1 = std::min<int64_t>(celda(y + alcance, filas_), filas_ - 1);
   for (int64_t cy = cy0; cy <= cy1; ++cy)
     for (int64_t cx = cx0; cx <= cx1; ++cx)
-      for (const Nodo& nodo : celdas_[static_cast<size_t>(cy * columnas_ + cx)]) mirar(nodo);
-  for (const Nodo& nodo : fuera_) mirar(nodo);
+      for (const Nodo& nodo : celdas_[static_cast<size_t>(cy * columnas_ + cx)])
+        if (mirar(nodo)) return true;
+  for (const Nodo& nodo : fuera_)
+    if (mirar(nodo)) return true;
+  return true;
+}
 
+bool RejillaCandidatos::Recoger(ListasConstructor& listas, const Matriu& v7, const Matriu& tree7, double x,
+                                double y, const FiltroCandidatos& f, int32_t& n) {
+  if (!Reunir(v7, tree7, x, y, f, false)) return false;
   // In the plain scan's order, with its writes (and so its faults).
   std::sort(hallados_.begin(), hallados_.end(), [](const Hallado& a, const Hallado& b) { return a.j < b.j; });
+  n = 0;
   for (const Hallado& h : hallados_) {
     ++n;
     listas.Candidatos(n, 0) = static_cast<int16_t>(h.j);
@@ -367,6 +376,13 @@ bool DiscosPropios::Bloqueado(int32_t nodo, double x, double y, double radio, do
   return e.estado == EstadoDisco::Bloqueado;
 }
 
+EstadoDisco DiscosPropios::Conocido(int32_t nodo, double x, double y) const {
+  if (nodo < 0 || static_cast<size_t>(nodo) >= nodos_.size()) return EstadoDisco::Desconocido;
+  const Entrada& e = nodos_[static_cast<size_t>(nodo)];
+  return e.hecho && e.x == std::nearbyint(x) && e.y == std::nearbyint(y) ? e.estado
+                                                                         : EstadoDisco::Desconocido;
+}
+
 int32_t ProbarCandidatos(Velmor& obj, ListasConstructor& listas, int32_t n, int32_t nuevo, double x, double y,
                          Matriu& v7, Matriu& tree7, Matriu& dist7, const ParametrosPrueba& p) {
   int32_t m = 0;
@@ -401,6 +417,65 @@ int32_t ProbarCandidatos(Velmor& obj, ListasConstructor& listas, int32_t n, int3
     }
   }
   return m;
+}
+
+int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, double x, double y, Matriu& v7,
+                    Matriu& tree7, Matriu& dist7, const FiltroCandidatos& f, const ParametrosPrueba& p) {
+  RejillaCandidatos* rejilla = f.rejilla;
+  DiscosPropios* discos = p.discos;
+  // The plain blocks wherever the turn could fault in them: a list that could overflow, a
+  // distance that could leave 16 bits or the ordering's bound, matrices without the rows read.
+  const bool sinFallas = rejilla != nullptr && discos != nullptr && f.dmax <= 10000.0 &&
+                      static_cast<int64_t>(f.hasta) - f.desde + 1 < CapacidadListas();
+  if (sinFallas) {
+    discos->Renovar();
+    // A new node whose disc is blocked makes no edge; whether it had a candidate at all says
+    // whether a test would have run (and left the drawing colour at 0).
+    const bool propioBloqueado = discos->Bloqueado(nuevo, x, y, p.radio, p.Escala);
+    if (rejilla->Reunir(v7, tree7, x, y, f, propioBloqueado)) {
+      std::vector<RejillaCandidatos::Hallado>& h = rejilla->hallados_;
+      if (!h.empty()) MgraColor(M_DEFAULT, 0.0);
+      if (propioBloqueado || h.empty()) return 0;
+      // The order of OrdenarCandidatos (by rounded distance, the later node first among equal
+      // ones), sorted only as far as the tries reach; candidates whose disc is known to be
+      // blocked would be tried in vain and are left out.
+      auto& orden = rejilla->orden_;
+      orden.clear();
+      for (const auto& c : h) {
+        const auto d = static_cast<int16_t>(std::nearbyint(c.d));
+        if (discos->Conocido(c.j, v7.mat(c.j, 0), v7.mat(c.j, 1)) != EstadoDisco::Bloqueado)
+          orden.push_back({c.j, d});
+      }
+      auto antes = [](const RejillaCandidatos::Orden& a, const RejillaCandidatos::Orden& b) {
+        return a.d != b.d ? a.d < b.d : a.j > b.j;
+      };
+      int32_t m = 0;
+      size_t ordenados = 0;
+      for (size_t r = 0; r < orden.size() && !(m > p.kvehins); ++r) {
+        if (r == ordenados) {
+          ordenados = std::min(orden.size(), std::max<size_t>(2 * ordenados, r + 8));
+          std::partial_sort(orden.begin() + static_cast<std::ptrdiff_t>(r),
+                            orden.begin() + static_cast<std::ptrdiff_t>(ordenados), orden.end(), antes);
+        }
+        const int32_t c = orden[r].j;
+        double ax = x, ay = y;
+        double bx = v7.mat(c, 0), by = v7.mat(c, 1);
+        if (discos->Bloqueado(c, bx, by, p.radio, p.Escala)) continue;
+        double radio = p.radio, escala = p.Escala, vacio = 0.0, auxiliar = 0.0;
+        bool replan = p.replanif;
+        bool obstaculo = false;
+        obj.Recta(ax, ay, bx, by, radio, obstaculo, replan, vacio, auxiliar, escala);
+        if (!obstaculo) {
+          HacerArista(listas, c, nuevo, orden[r].d, x, y, v7, tree7, dist7);
+          ++m;
+        }
+      }
+      return m;
+    }
+  }
+  const int32_t n = RecogerCandidatos(listas, v7, tree7, x, y, f);
+  OrdenarCandidatos(listas, n);
+  return ProbarCandidatos(obj, listas, n, nuevo, x, y, v7, tree7, dist7, p);
 }
 
 void HacerArista(ListasConstructor& listas, int32_t c, int32_t nuevo, int16_t d, double x, double y,

@@ -54,6 +54,7 @@ void GuardarNodo(Matriu& v7, int32_t i, double x, double y);
 // dmin <= d <= dmax, d the exact distance from (x, y) to node j; when `propio` is not 0,
 // tree7(propio, 1) < limitePropio must hold as well (RoadMap2's own degree limit of node i).
 class RejillaCandidatos;
+struct ParametrosPrueba;
 struct FiltroCandidatos {
   int32_t desde = 1;
   int32_t hasta = 0;
@@ -83,6 +84,8 @@ class RejillaCandidatos {
                const FiltroCandidatos& f, int32_t& n);
 
  private:
+  friend int32_t TurnoDeNodo(Velmor&, ListasConstructor&, int32_t, double, double, Matriu&, Matriu&, Matriu&,
+                             const FiltroCandidatos&, const ParametrosPrueba&);
   struct Nodo {
     int32_t j;
     int16_t x, y;
@@ -91,6 +94,14 @@ class RejillaCandidatos {
     int32_t j;
     double d;
   };
+  struct Orden {
+    int32_t j;
+    int16_t d;
+  };
+  // The candidates into hallados_ in no particular order, with their distances; with `basta`,
+  // the first one found only. False when the plain scan must run instead.
+  bool Reunir(const Matriu& v7, const Matriu& tree7, double x, double y, const FiltroCandidatos& f,
+              bool basta);
   void Anadir(int32_t j, int16_t x, int16_t y);
   void Reconstruir(const Matriu& v7, int32_t hasta);
 
@@ -101,6 +112,7 @@ class RejillaCandidatos {
   std::vector<Nodo> fuera_;
   std::vector<int16_t> xs_, ys_;  // kept positions of rows 1 to xs_.size()
   std::vector<Hallado> hallados_;
+  std::vector<Orden> orden_;
 };
 // Writes the candidates into Candidatos from row 1 as (node, nearest(d)) and returns their count.
 // Rows of earlier nodes beyond the count are left as they were.
@@ -126,6 +138,8 @@ class DiscosPropios {
   void Renovar();
   // Whether the end disc of node `nodo`, now at (x, y), is known to cover an obstacle.
   bool Bloqueado(int32_t nodo, double x, double y, double radio, double Escala);
+  // What is known of it without testing.
+  EstadoDisco Conocido(int32_t nodo, double x, double y) const;
 
  private:
   struct Entrada {
@@ -149,6 +163,13 @@ struct ParametrosPrueba {
 // edge (c, nuevo) through HacerArista. Returns the number of edges made.
 int32_t ProbarCandidatos(Velmor& obj, ListasConstructor& listas, int32_t n, int32_t nuevo, double x, double y,
                          Matriu& v7, Matriu& tree7, Matriu& dist7, const ParametrosPrueba& p);
+
+// One node's turn, as RecogerCandidatos, OrdenarCandidatos and ProbarCandidatos make it, with
+// the same edges, writes and faults: through the buckets and the end discs, ordering only as
+// many candidates as are tried, wherever nothing in the plain blocks could fault; by those blocks
+// otherwise. Returns the number of edges made.
+int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, double x, double y, Matriu& v7,
+                    Matriu& tree7, Matriu& dist7, const FiltroCandidatos& f, const ParametrosPrueba& p);
 
 // The bookkeeping of one edge between the earlier node c and the node `nuevo` at (x, y), of
 // rounded length d, in this order: Aristas(e) = (c, nuevo) (fault 9 past the list's last row);

@@ -51,9 +51,7 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
     double x = 0.0, y = 0.0;
     MuestrearPunto(muestreo, x, y);
     filtro.hasta = i - 1;
-    const int32_t n = RecogerCandidatos(listas, v7, tree7, x, y, filtro);
-    OrdenarCandidatos(listas, n);
-    ProbarCandidatos(*this, listas, n, i, x, y, v7, tree7, dist7, prueba);
+    TurnoDeNodo(*this, listas, i, x, y, v7, tree7, dist7, filtro, prueba);
     GuardarNodo(v7, i, x, y);
     if (tree7.mat(i, 1) == 0) v7.mat(i, 2) = 0;
   }

@@ -93,9 +93,7 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
     filtro.excluido = i;
     filtro.propio = i;
     filtro.limitePropio = i < cnt ? 2.0 : conmax;
-    const int32_t n = RecogerCandidatos(listas, v7, tree7, x, y, filtro);
-    OrdenarCandidatos(listas, n);
-    ProbarCandidatos(*this, listas, n, i, x, y, v7, tree7, dist7, prueba);
+    TurnoDeNodo(*this, listas, i, x, y, v7, tree7, dist7, filtro, prueba);
   }
 
   v7.n1 = ultimo;

@@ -1087,43 +1087,55 @@ TEST_F(Constructor, ShowOrHideTheWindow) {
 }  // namespace
 
 // A node whose end disc covers an obstacle makes no edge; when the host clears the map during a
-// yield, the next turns see the cleared map: every earlier node is a candidate and, with room for
-// all of them, each is joined.
+// yield, the next turns see the cleared map: with room for every candidate, a new node joins
+// every earlier node within the window. A window over the whole map and one of a few buckets.
 TEST_F(Constructor, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
-  std::vector<std::string> mapa(16, std::string(32, '.'));
-  for (size_t y = 0; y < mapa.size(); ++y)
-    for (size_t x = 0; x < mapa[y].size(); ++x)
-      if ((x * 7 + y * 3) % 5 == 0) mapa[y][x] = '#';
-  Parametros p;
-  p.fichero = fixture::EscribirAscii(mapa, "despejado.bmp");
-  p.ample7 = 32;
-  p.alt7 = 16;
-  p.vmax = 40;
-  p.dismax7 = 100;
-  p.kvehins = 100;
-  p.conmax = 200;
-  p.rad7 = 1.0f;
-  constexpr int kBombeoDespeje = 20;  // precedes the turn of node 21
-  int bombeos = 0;
-  trazea::InstalarGanchoEventos([&] {
-    if (++bombeos == kBombeoDespeje) MbufClear(trazea::Estado().BufferMapa, 255.0);
-  });
-  Roadmap r = Dimensionar(p);
-  Construir(obj, p, r);
-  // In RoadMap a node's neighbours of lower number are the edges of its own turn.
-  auto propias = [&](int32_t i) {
-    const std::vector<int16_t> v = Vecinos(r.tree7, i);
-    return std::count_if(v.begin(), v.end(), [i](int32_t w) { return w < i; });
-  };
-  int32_t antesSinAristas = 0;
-  for (int32_t i = 3; i <= p.vmax; ++i) {
-    if (i > kBombeoDespeje) {
-      EXPECT_EQ(propias(i), i - 1) << i;
-    } else {
-      antesSinAristas += propias(i) == 0 ? 1 : 0;
+  trazea::FijarCapacidadListas(5000);
+  const struct {
+    int ancho, alto;
+    int16_t vmax, dismax7;
+  } casos[] = {{32, 16, 40, 100}, {90, 90, 150, 30}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.ancho);
+    std::vector<std::string> mapa(static_cast<size_t>(c.alto),
+                                  std::string(static_cast<size_t>(c.ancho), '.'));
+    for (size_t y = 0; y < mapa.size(); ++y)
+      for (size_t x = 0; x < mapa[y].size(); ++x)
+        if ((x * 7 + y * 3) % 5 == 0) mapa[y][x] = '#';
+    Parametros p;
+    p.fichero = fixture::EscribirAscii(mapa, "despejado.bmp");
+    p.ample7 = static_cast<int16_t>(c.ancho);
+    p.alt7 = static_cast<int16_t>(c.alto);
+    p.vmax = c.vmax;
+    p.dismax7 = c.dismax7;
+    p.kvehins = 300;
+    p.conmax = 300;
+    p.rad7 = 1.0f;
+    const int kBombeoDespeje = c.vmax / 2;  // precedes the turn of node vmax / 2 + 1
+    int bombeos = 0;
+    trazea::InstalarGanchoEventos([&] {
+      if (++bombeos == kBombeoDespeje) MbufClear(trazea::Estado().BufferMapa, 255.0);
+    });
+    Roadmap r = Dimensionar(p);
+    Construir(obj, p, r);
+    trazea::InstalarGanchoEventos(nullptr);
+    // In RoadMap a node's neighbours of lower number are the edges of its own turn.
+    auto propias = [&](int32_t i) {
+      const std::vector<int16_t> v = Vecinos(r.tree7, i);
+      return std::count_if(v.begin(), v.end(), [i](int32_t w) { return w < i; });
+    };
+    int32_t antesSinAristas = 0;
+    for (int32_t i = 3; i <= p.vmax; ++i) {
+      if (i > kBombeoDespeje) {
+        int64_t enVentana = 0;
+        for (int32_t j = 1; j < i; ++j) enVentana += Distancia(r.v7, i, j) <= p.dismax7 ? 1 : 0;
+        EXPECT_EQ(propias(i), enVentana) << i;
+      } else {
+        antesSinAristas += propias(i) == 0 ? 1 : 0;
+      }
     }
+    EXPECT_GT(antesSinAristas, 5);
   }
-  EXPECT_GT(antesSinAristas, 5);
 }
 
 // A host that moves a node while the builder yields: every later turn finds its candidates among
