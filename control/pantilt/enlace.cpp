@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "estado.h"
 
@@ -52,9 +53,31 @@ std::int32_t LeerNumero(std::span<const std::uint8_t> bytes, int base) {
   return static_cast<std::int32_t>(n < kTope ? n : kTope - 1);
 }
 
+// The link's socket, held for the length of one byte operation: a close on another thread frees it
+// only once no operation holds it, since by then its number could name a file or socket the host
+// opened meanwhile.
+class SocketEnUso {
+ public:
+  SocketEnUso() {
+    Pt().UsosSocket.fetch_add(1);
+    s_ = Pt().RelaySocket.load();
+  }
+  ~SocketEnUso() { Pt().UsosSocket.fetch_sub(1); }
+  SocketEnUso(const SocketEnUso&) = delete;
+  SocketEnUso& operator=(const SocketEnUso&) = delete;
+  SocketRelay operator*() const { return s_; }
+
+ private:
+  SocketRelay s_ = kSinSocket;
+};
+
 void CerrarSocket() {
   const SocketRelay s = Pt().RelaySocket.exchange(kSinSocket);
-  if (s != kSinSocket) Pt().red->cerrar(s);
+  if (s == kSinSocket) return;
+  // A command thread waiting on the relay returns now; whatever holds the socket lets go at once.
+  Pt().red->cortar(s);
+  while (Pt().UsosSocket.load() != 0) std::this_thread::yield();
+  Pt().red->cerrar(s);
 }
 
 }  // namespace
@@ -123,11 +146,11 @@ std::int32_t OpenRelayLink(const char* nombre) {
 
 void CloseRelayLink(std::int32_t puerto) {
   if (puerto != 0) {
-    const SocketRelay s = Pt().RelaySocket.load();
+    const SocketEnUso s;
     // The port as a 32-bit pointer prints: 8 upper-case hexadecimal digits, cut to the frame's 5.
     char texto[16];
     std::snprintf(texto, sizeof texto, "%08X", static_cast<std::uint32_t>(puerto));
-    if (Enviar(s, kCierre)) Enviar(s, texto);
+    if (Enviar(*s, kCierre)) Enviar(*s, texto);
   }
   CerrarSocket();
 }
@@ -136,17 +159,18 @@ int SerialBytesOut(std::int32_t puerto, std::uint8_t byte) {
   if (puerto == 0) return 0;
   char texto[8];
   std::snprintf(texto, sizeof texto, "S%u", static_cast<unsigned>(byte));
-  return Enviar(Pt().RelaySocket.load(), texto) ? 1 : -1;
+  const SocketEnUso s;
+  return Enviar(*s, texto) ? 1 : -1;
 }
 
 int ReceiveRelayByte(std::int32_t puerto, std::uint8_t* destino, std::int32_t limite) {
   if (puerto == 0) return 0;
-  const SocketRelay s = Pt().RelaySocket.load();
   char texto[16];
   std::snprintf(texto, sizeof texto, "%ld", static_cast<long>(limite));
-  if (!Enviar(s, kPedidoByte) || !Enviar(s, texto)) return -1;
+  const SocketEnUso s;
+  if (!Enviar(*s, kPedidoByte) || !Enviar(*s, texto)) return -1;
   std::uint8_t respuesta[kLargoRespuestaByte];
-  const std::int32_t n = Pt().red->recibir(s, respuesta, sizeof respuesta);
+  const std::int32_t n = Pt().red->recibir(*s, respuesta, sizeof respuesta);
   if (n <= 0) return -1;
   *destino = static_cast<std::uint8_t>(LeerDecimal({respuesta, static_cast<std::size_t>(n)}));
   return 1;

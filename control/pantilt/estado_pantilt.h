@@ -19,6 +19,9 @@ struct EstadoPanTilt {
   // The TCP connection to the relay; kSinSocket when there is none. Set by the link's open, cleared
   // by its close and by a failed open; read by every byte operation, on any thread.
   std::atomic<pantilt::SocketRelay> RelaySocket{pantilt::kSinSocket};
+  // How many byte operations hold RelaySocket right now (from reading it to their last send or
+  // receive on it); a close frees the socket only once none does. Written by every byte operation.
+  std::atomic<std::int32_t> UsosSocket{0};
   // The relay's address from ConectarPAN_TILT (at most 15 characters and a zero byte); the relay's
   // port-number reply is then received into it. Host's thread only.
   char RelayAddress[16] = {};

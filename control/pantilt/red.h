@@ -21,7 +21,10 @@ struct Red {
   std::int32_t (*enviar)(SocketRelay s, const std::uint8_t* bytes, std::int32_t n);
   // One receive of at most n bytes: how many came, 0 when the peer closed, -1 on failure.
   std::int32_t (*recibir)(SocketRelay s, std::uint8_t* bytes, std::int32_t n);
-  // Ends the connection (a receive waiting on it on another thread returns) and frees the socket.
+  // Ends the connection: a send or receive on it, waiting or to come, returns at once on any thread.
+  // The socket stays allocated, so its number names nothing else, until cerrar.
+  void (*cortar)(SocketRelay s);
+  // Frees the socket (ending its connection, if any).
   void (*cerrar)(SocketRelay s);
 };
 

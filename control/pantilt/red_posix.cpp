@@ -8,9 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <unordered_map>
 
 #include "red.h"
 
@@ -23,38 +20,6 @@ constexpr int kEsperaConexionMs = 1000;
 int Descriptor(SocketRelay s) {
   return static_cast<int>(s);
 }
-
-// Sends and receives under way, by descriptor. A close (from the host's thread) may meet a command
-// thread that waits in a receive on the same socket: the shutdown wakes it, and the descriptor is
-// closed only once it has left, so no call ever runs on a number that was closed and perhaps handed
-// out again.
-struct EnUso {
-  std::mutex cerrojo;
-  std::condition_variable libre;
-  std::unordered_map<int, int> llamadas;
-};
-EnUso& Uso() {
-  static EnUso uso;
-  return uso;
-}
-
-class Llamada {
- public:
-  explicit Llamada(int d) : d_(d) {
-    const std::lock_guard<std::mutex> l(Uso().cerrojo);
-    ++Uso().llamadas[d_];
-  }
-  ~Llamada() {
-    const std::lock_guard<std::mutex> l(Uso().cerrojo);
-    if (--Uso().llamadas[d_] == 0) Uso().llamadas.erase(d_);
-    Uso().libre.notify_all();
-  }
-  Llamada(const Llamada&) = delete;
-  Llamada& operator=(const Llamada&) = delete;
-
- private:
-  int d_;
-};
 
 SocketRelay Abrir() {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -89,7 +54,6 @@ bool Conectar(SocketRelay socket_relay, std::uint32_t ipv4, std::uint16_t puerto
 }
 
 std::int32_t Enviar(SocketRelay s, const std::uint8_t* bytes, std::int32_t n) {
-  const Llamada llamada(Descriptor(s));
   std::int32_t hecho = 0;
   while (hecho < n) {
     const ssize_t r = send(Descriptor(s), bytes + hecho, static_cast<std::size_t>(n - hecho), MSG_NOSIGNAL);
@@ -101,7 +65,6 @@ std::int32_t Enviar(SocketRelay s, const std::uint8_t* bytes, std::int32_t n) {
 }
 
 std::int32_t Recibir(SocketRelay s, std::uint8_t* bytes, std::int32_t n) {
-  const Llamada llamada(Descriptor(s));
   for (;;) {
     const ssize_t r = recv(Descriptor(s), bytes, static_cast<std::size_t>(n), 0);
     if (r < 0 && errno == EINTR) continue;
@@ -109,16 +72,16 @@ std::int32_t Recibir(SocketRelay s, std::uint8_t* bytes, std::int32_t n) {
   }
 }
 
+void Cortar(SocketRelay s) {
+  shutdown(Descriptor(s), SHUT_RDWR);
+}
+
 void Cerrar(SocketRelay s) {
-  const int d = Descriptor(s);
-  shutdown(d, SHUT_RDWR);
-  std::unique_lock<std::mutex> l(Uso().cerrojo);
-  Uso().libre.wait(l, [&] { return Uso().llamadas.count(d) == 0; });
-  close(d);
+  close(Descriptor(s));
 }
 
 }  // namespace
 
-const Red kRedPosix = {Abrir, Conectar, Enviar, Recibir, Cerrar};
+const Red kRedPosix = {Abrir, Conectar, Enviar, Recibir, Cortar, Cerrar};
 
 }  // namespace rovimo::pantilt

@@ -44,6 +44,10 @@ const Red kRedDeLaEntrada{
       for (int32_t k = 0; k < cuantos; ++k) bytes[k] = entrada.Byte();
       return cuantos;
     },
+    .cortar =
+        [](SocketRelay s) {
+          if (s != 7) std::abort();
+        },
     .cerrar =
         [](SocketRelay s) {
           if (s != 7) std::abort();  // only the socket that was opened is ever closed

@@ -213,8 +213,9 @@ struct RedSinConexion {
   }
   static std::int32_t Nada(SocketRelay, const std::uint8_t*, std::int32_t) { return -1; }
   static std::int32_t NadaRecibido(SocketRelay, std::uint8_t*, std::int32_t) { return -1; }
+  static void Cortar(SocketRelay) {}
   static void Cerrar(SocketRelay s) { vivos.erase(s); }
-  static constexpr Red kRed = {Abrir, Conectar, Nada, NadaRecibido, Cerrar};
+  static constexpr Red kRed = {Abrir, Conectar, Nada, NadaRecibido, Cortar, Cerrar};
 };
 
 TEST_F(Enlace, ElevenAttemptsEachOnANewSocketThatIsClosedAfter) {
@@ -228,8 +229,8 @@ TEST_F(Enlace, ElevenAttemptsEachOnANewSocketThatIsClosedAfter) {
 
 TEST_F(Enlace, NoSocketAtAllIsAFailedOpenNotAnExit) {
   static constexpr Red kSinSockets = {[] { return kSinSocket; }, RedSinConexion::Conectar,
-                                      RedSinConexion::Nada, RedSinConexion::NadaRecibido,
-                                      RedSinConexion::Cerrar};
+                                      RedSinConexion::Nada,      RedSinConexion::NadaRecibido,
+                                      RedSinConexion::Cortar,    RedSinConexion::Cerrar};
   rovimo::estado.pantilt.red = &kSinSockets;
   EXPECT_EQ(Abrir("10.0.0.1"), 0);
   rovimo::estado.pantilt.red = &kRedPosix;

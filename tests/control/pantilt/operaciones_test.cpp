@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "con_relevo.h"
 #include "estado.h"
+#include "pantilt/red.h"
 #include <rovimo/rovimo.h>
 
 namespace {
@@ -22,6 +25,8 @@ using prueba::kCerrar;
 using prueba::RelevoFalso;
 using Operaciones = prueba::ConRelevo;
 using namespace std::string_literals;
+using rovimo::pantilt::Red;
+using rovimo::pantilt::SocketRelay;
 
 struct CasoOrden {
   const char* que;
@@ -244,6 +249,80 @@ TEST_F(Operaciones, DisconnectEndsACommandThreadWaitingOnASilentRelay) {
   DesconectarPAN_TILT();
   EXPECT_TRUE(FinDeHilos::Esperar(antes + 1));
   rovimo::estado.pantilt.AlAcabarHilo.store(nullptr);
+}
+
+// An in-memory link that notes a socket freed while a send or receive on it is still under way.
+// Once told to go silent, its receives wait until the socket is cut or freed, as a real socket's do.
+struct RedVigilada {
+  static inline std::mutex m;
+  static inline std::condition_variable cv;
+  static inline bool callada = false, cortada = false, liberada = false, liberadaEnUso = false;
+  static inline int enCurso = 0;  // sends and receives under way
+
+  static void Reiniciar() {
+    std::lock_guard l(m);
+    callada = cortada = liberada = liberadaEnUso = false;
+    enCurso = 0;
+  }
+  static void Callar() {
+    std::lock_guard l(m);
+    callada = true;
+  }
+  static bool EsperarRecepcionEnCurso() {
+    std::unique_lock l(m);
+    return cv.wait_for(l, std::chrono::seconds(20), [] { return enCurso > 0; });
+  }
+  static SocketRelay Abrir() { return 7; }
+  static bool Conectar(SocketRelay, std::uint32_t, std::uint16_t) { return true; }
+  static std::int32_t Enviar(SocketRelay, const std::uint8_t*, std::int32_t n) {
+    std::lock_guard l(m);
+    return cortada || liberada ? -1 : n;
+  }
+  static std::int32_t Recibir(SocketRelay, std::uint8_t* bytes, std::int32_t n) {
+    std::unique_lock l(m);
+    if (!callada) {
+      std::memcpy(bytes, "7C", std::min<std::int32_t>(n, 3));  // the port, then every answer
+      return std::min<std::int32_t>(n, 3);
+    }
+    ++enCurso;
+    cv.notify_all();
+    cv.wait_for(l, std::chrono::seconds(20), [] { return cortada || liberada; });
+    --enCurso;
+    return 0;
+  }
+  static void Cortar(SocketRelay) {
+    std::lock_guard l(m);
+    cortada = true;
+    cv.notify_all();
+  }
+  static void Cerrar(SocketRelay) {
+    std::lock_guard l(m);
+    liberadaEnUso = liberadaEnUso || enCurso > 0;
+    liberada = true;
+    cv.notify_all();
+  }
+  static constexpr Red kRed = {Abrir, Conectar, Enviar, Recibir, Cortar, Cerrar};
+};
+
+TEST(Descriptores, ADisconnectFreesTheSocketOnlyOnceNoCommandThreadIsUsingIt) {
+  // Freed under a thread's receive, the number could name a file or socket the host opens next.
+  RedVigilada::Reiniciar();
+  rovimo::estado.pantilt.red = &RedVigilada::kRed;
+  ASSERT_EQ(ConectarPAN_TILT("127.0.0.1"), 1);
+  RedVigilada::Callar();
+  rovimo::estado.pantilt.AlAcabarHilo.store(FinDeHilos::Aviso);
+  const int antes = [] {
+    std::lock_guard l(FinDeHilos::m);
+    return FinDeHilos::acabados;
+  }();
+  LanzarThreadPanTilt(4, 0);
+  ASSERT_TRUE(RedVigilada::EsperarRecepcionEnCurso());  // the halt's answer: the thread now waits
+  DesconectarPAN_TILT();
+  EXPECT_TRUE(FinDeHilos::Esperar(antes + 1));
+  rovimo::estado.pantilt.AlAcabarHilo.store(nullptr);
+  rovimo::estado.pantilt.red = &rovimo::pantilt::kRedPosix;
+  EXPECT_TRUE(RedVigilada::liberada);
+  EXPECT_FALSE(RedVigilada::liberadaEnUso);
 }
 
 }  // namespace
