@@ -62,15 +62,14 @@ void ConstruirHolgura(MapaHolgura& h, int64_t ancho, int64_t alto, const uint64_
       z[k] = s;
       z[k + 1] = kInf;
     }
-    uint32_t* salida = h.d2.data() + y * h.ancho;
+    uint16_t* salida = h.d2.data() + y * h.ancho;
     k = 0;
     for (int64_t q = 0; q < h.ancho; ++q) {
       while (z[k + 1] < static_cast<double>(q)) ++k;
       const int64_t dx = q - v[k];
       const int64_t d = dx * dx + f[v[k]];
-      salida[q] = d >= static_cast<int64_t>(MapaHolgura::kLejos) || gy[v[k]] >= lejos
-                      ? MapaHolgura::kLejos
-                      : static_cast<uint32_t>(d);
+      salida[q] = static_cast<uint16_t>(
+          d >= static_cast<int64_t>(MapaHolgura::kLejos) || gy[v[k]] >= lejos ? MapaHolgura::kLejos : d);
     }
   }
 }

@@ -12,11 +12,11 @@
 namespace trazea {
 
 struct MapaHolgura {
-  // Where no obstacle is near enough to count (or none at all): larger than any squared
-  // distance within a map.
-  static constexpr uint32_t kLejos = std::numeric_limits<uint32_t>::max();
+  // Stored in 16 bits, so that a large map's clearance stays in cache: squared distances from
+  // kLejos up are stored as kLejos, which then means "at least that far" (255 px).
+  static constexpr uint32_t kLejos = std::numeric_limits<uint16_t>::max();
   int64_t ancho = 0, alto = 0;
-  std::vector<uint32_t> d2;  // row by row
+  std::vector<uint16_t> d2;  // row by row
   // Scratch of the row pass, kept so that a rebuild allocates nothing new.
   std::vector<int64_t> g;
   std::vector<int64_t> f;

@@ -406,8 +406,11 @@ constexpr double kRadioAcotado = 1048576.0;
 // proper convex one, which kRadioMinimoDentro = 4 keeps. The end discs themselves are decided
 // exactly: the disc of radius R around pixel c covers an obstacle exactly when the squared
 // clearance at c is at most R².
-// The sample step: points every h along AB, so each point of AB is within h/2 of one; a mask
-// pixel is then within √((r + 2)² + (h/2)²) of a sample point and √2/2 more of its pixel.
+// The samples: a mask pixel whose nearest point u of AB is an end lies within r + 2 of that end,
+// whose pixel is sampled; one whose u is inside lies within r + 2 of u across AB, so within
+// √((r + 2)² + a²) of a sample point a along AB from u, and √2/2 more of its pixel. A sample whose
+// clearance exceeds that clears the stretch of AB within a of it; the next sample goes where the
+// stretch ends (and where none is cleared, every (r + 2) / 2 along AB, for the blocked side).
 constexpr double kMargenFuera = 2.0;
 constexpr double kMargenDentro = 3.2;
 constexpr double kRadioMinimoDentro = 4.0;
@@ -428,36 +431,54 @@ Veredicto Prefiltrar(const Borrador& b, double ax, double ay, double bx, double 
   auto dentro = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < ancho && y < alto; };
   // The ends' pixels are the discs' centres; a segment leaving the image takes the exact test.
   if (!dentro(m.ax, m.ay) || !dentro(m.bx, m.by)) return Veredicto::Exacto;
+  // A stored value below kLejos is the squared distance itself; kLejos says "at least that".
+  auto exacta = [](uint32_t d2) { return d2 < MapaHolgura::kLejos; };
   const double radioDisco = static_cast<double>(m.radio);
   const double r2Disco = radioDisco * radioDisco;
   const uint32_t dA = h.En(m.ax, m.ay), dB = h.En(m.bx, m.by);
-  if (m.radio >= 0 && (static_cast<double>(dA) <= r2Disco || static_cast<double>(dB) <= r2Disco))
+  if (m.radio >= 0 && ((exacta(dA) && dA <= r2Disco) || (exacta(dB) && dB <= r2Disco)))
     return Veredicto::Bloqueado;
 
   const double ex = bx - ax, ey = by - ay;
   const double largo = std::sqrt(ex * ex + ey * ey);
-  const double paso = std::max(1.0, (r + kMargenFuera) / 2.0);
-  const double muestras = std::ceil(largo / paso);
-  if (!(muestras <= static_cast<double>(kMuestrasMaximas))) return Veredicto::Exacto;
-  const auto n = static_cast<int64_t>(muestras);
-  const double pasoReal = n > 0 ? largo / static_cast<double>(n) : 0.0;
-  const double fuera =
-      std::sqrt((r + kMargenFuera) * (r + kMargenFuera) + pasoReal * pasoReal / 4.0) + kRedondeoMuestra;
-  const double fuera2 = fuera * fuera;
+  const double alcance = r + kMargenFuera;  // the mask lies within this of AB
+  // Half the stretch of AB that a sample of squared clearance d2 clears: a mask pixel whose
+  // nearest point of AB lies within a of the sample point lies within √(alcance² + a²) of it,
+  // and √2/2 more of its pixel, so nearer than the nearest obstacle. -1: none.
+  auto tramo = [&](uint32_t d2) {
+    const double c = std::sqrt(static_cast<double>(d2)) - kRedondeoMuestra;
+    return c > alcance ? std::sqrt(c * c - alcance * alcance) : -1.0;
+  };
+  const double tramoB = tramo(dB);
+  double cubierto = tramo(dA);  // AB is cleared from A up to here
+  bool libre = cubierto >= 0.0 && tramoB >= 0.0;
   const double rDentro = r - kMargenDentro;
   const double dentro2 = r >= kRadioMinimoDentro ? rDentro * rDentro : -1.0;
-
-  bool libre = static_cast<double>(dA) > fuera2 && static_cast<double>(dB) > fuera2;
-  for (int64_t k = 1; k < n; ++k) {
-    const double t = static_cast<double>(k) / static_cast<double>(n);
-    const double sx = ax + ex * t, sy = ay + ey * t;
-    const int64_t px = static_cast<int64_t>(std::floor(sx + 0.5)),
-                  py = static_cast<int64_t>(std::floor(sy + 0.5));
+  if (!libre && dentro2 < 0.0) return Veredicto::Exacto;
+  // Where nothing is cleared, samples at this step still look for an obstacle well inside.
+  const double paso = std::max(1.0, alcance / 2.0);
+  double t = libre ? cubierto : paso;
+  for (int64_t muestras = 0; t < largo; ++muestras) {
+    if (libre && t + tramoB >= largo) break;  // B's own stretch reaches back to here
+    if (muestras >= kMuestrasMaximas) return Veredicto::Exacto;
+    const double f = t / largo;
+    const auto px = static_cast<int64_t>(std::floor(ax + ex * f + 0.5));
+    const auto py = static_cast<int64_t>(std::floor(ay + ey * f + 0.5));
     if (!dentro(px, py)) return Veredicto::Exacto;
-    const double d2 = h.En(px, py);
-    const double recorrido = pasoReal * static_cast<double>(k);
-    if (d2 <= dentro2 && recorrido >= r && largo - recorrido >= r) return Veredicto::Bloqueado;
-    if (d2 <= fuera2) libre = false;
+    const uint32_t d2 = h.En(px, py);
+    if (exacta(d2) && static_cast<double>(d2) <= dentro2 && t >= r && largo - t >= r)
+      return Veredicto::Bloqueado;
+    if (libre) {
+      // Sphere tracing: the next sample where this one's stretch ends.
+      const double a = tramo(d2);
+      if (a >= 0.5) {
+        t += a;
+        continue;
+      }
+      libre = false;
+      if (dentro2 < 0.0) return Veredicto::Exacto;
+    }
+    t += paso;
   }
   return libre ? Veredicto::Libre : Veredicto::Exacto;
 }

@@ -1,4 +1,4 @@
-// The clearance map against the distances counted pixel by pixel.
+// The clearance map against the distances counted pixel by pixel (saturated where it says so).
 #include "holgura.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ TEST(ClearanceMap, SquaredDistancesAreThoseToTheNearestObstaclePixel) {
   const struct {
     int ancho, alto;
     double densidad;
-  } casos[] = {{1, 1, 1.0},   {1, 1, 0.0},   {1, 17, 0.1},    {17, 1, 0.1},   {64, 3, 0.02},
-               {65, 9, 0.01}, {70, 40, 0.0}, {70, 40, 0.001}, {53, 31, 0.05}, {30, 30, 0.5}};
+  } casos[] = {{1, 1, 1.0},   {1, 1, 0.0},     {1, 17, 0.1},   {17, 1, 0.1},  {64, 3, 0.02},  {65, 9, 0.01},
+               {70, 40, 0.0}, {70, 40, 0.001}, {53, 31, 0.05}, {30, 30, 0.5}, {400, 2, 0.003}};
   for (const auto& c : casos) {
     const int64_t palabras = (c.ancho + 63) / 64;
     std::vector<uint64_t> bits(static_cast<size_t>(palabras * c.alto + 1), 0);
@@ -35,7 +35,8 @@ TEST(ClearanceMap, SquaredDistancesAreThoseToTheNearestObstaclePixel) {
         uint32_t esperado = trazea::MapaHolgura::kLejos;
         for (const auto& [ox, oy] : obstaculos)
           esperado = std::min(esperado, static_cast<uint32_t>((ox - x) * (ox - x) + (oy - y) * (oy - y)));
-        ASSERT_EQ(h.En(x, y), esperado) << x << ", " << y << " on " << c.ancho << "x" << c.alto;
+        ASSERT_EQ(h.En(x, y), std::min(esperado, trazea::MapaHolgura::kLejos))
+            << x << ", " << y << " on " << c.ancho << "x" << c.alto;
       }
   }
 }
