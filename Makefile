@@ -4,11 +4,13 @@ CMAKE  := cmake -G Ninja -Wno-dev
 PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
           libpng-dev libtiff-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev
 DEMO_ARGS ?=
+# The benchmarks' peer library, installed for `make bench` only.
+BENCH_PKGS := libompl-dev
 # ThreadSanitizer cannot map its shadow memory under the widest address randomisation of some
 # kernels; run its tests without randomisation where the system allows it.
 SINASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-.PHONY: all deps build demo test test-release test-asan test-tsan test-fuzz fuzz build-fuzz bench clean
+.PHONY: all deps deps-bench build demo test test-release test-asan test-tsan test-fuzz fuzz build-fuzz bench clean
 
 all: build
 
@@ -21,6 +23,9 @@ deps:
 	  SUDO=""; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+
+deps-bench:
+	@$(MAKE) --no-print-directory deps PKGS="$(BENCH_PKGS)"
 
 build: deps
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -58,7 +63,7 @@ test-fuzz: build-fuzz
 fuzz: build-fuzz
 	tests/fuzz/fuzzear.sh build-fuzz $(FUZZ_SECONDS)
 
-bench: deps
+bench: deps deps-bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRAZEA_BENCH=ON -DTRAZEA_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
