@@ -18,6 +18,15 @@ namespace anfitrion {
 
 namespace {
 
+// A host ended by Ctrl-C or a signal ends its child first.
+volatile sig_atomic_t hijo = 0;
+
+void AlTerminar(int senal) {
+  if (hijo > 0) kill(hijo, SIGTERM);
+  signal(senal, SIG_DFL);
+  raise(senal);
+}
+
 std::string DireccionAlAzar(std::mt19937& azar) {
   std::uniform_int_distribution<int> parte(1, 254);
   return "127." + std::to_string(parte(azar)) + "." + std::to_string(parte(azar)) + "." +
@@ -67,6 +76,10 @@ bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& re
       case Arranque::Escucha:
         pid_ = pid;
         direccion_ = direccion;
+        hijo = pid;
+        signal(SIGINT, AlTerminar);
+        signal(SIGTERM, AlTerminar);
+        signal(SIGHUP, AlTerminar);
         return true;
       case Arranque::Ocupada:
         continue;
@@ -81,6 +94,7 @@ bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& re
 
 void ProgramaRelevo::Parar() {
   if (pid_ <= 0) return;
+  hijo = 0;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
