@@ -174,6 +174,9 @@ bool Anfitrion::Preparar() {
     mensajePlanificador_ = texto;
   });
   trazea::FijarSemilla(o_.semilla);
+  // Room in the builders' lists for every edge the roadmap can make (each node's turn makes at most
+  // vecinos + 1) and every candidate, instead of the default 1001 rows.
+  trazea::FijarCapacidadListas(std::max(1001, (o_.nodos + 2) * (std::max(o_.vecinos, o_.gradoMax) + 1) + 1));
   ventanas_ = CrearVentanas();
   trazea::PermitirPantalla(o_.visualizar);
 
@@ -525,9 +528,6 @@ int Anfitrion::Manual() {
     guion = std::make_shared<input::Guion>();
     guion->joysticks.emplace_back();
     input::UsarGuion(guion);
-  } else if (!ventanaMapa_) {
-    std::fprintf(stderr, "--manual needs a display to close, or a script (--guion)\n");
-    return kArgumentos;
   }
   if (IniciarDInput(1) != 1) {
     std::printf("manual: no input source starts; nothing to drive with\n");
@@ -573,6 +573,10 @@ int Anfitrion::Correr() {
   metaX_ = o_.metaX;
   metaY_ = o_.metaY;
   if (const int r = AbrirMapa(); r != kHecho) return r;
+  if (o_.manual && guion_.empty() && !ventanaMapa_) {
+    std::fprintf(stderr, "--manual needs a display to close, or a script (--guion)\n");
+    return kArgumentos;
+  }
 
   if (pasos_)
     simModoPasos(1);
