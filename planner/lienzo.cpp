@@ -69,9 +69,10 @@ void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
   } catch (const std::bad_alloc&) {
     LanzarFalla(7);
   }
+  const auto* __restrict__ rgb = reinterpret_cast<const unsigned char*>(img.rgb.data());
+  int32_t* __restrict__ destino = nuevos.data();
   for (size_t i = 0; i < nuevos.size(); ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(img.rgb.data() + 3 * i);
-    nuevos[i] = static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    destino[i] = static_cast<int32_t>(rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16));
   }
   pixeles_ = std::move(nuevos);
   ancho_ = img.ancho;

@@ -165,11 +165,17 @@ void VolcarImagen(const Imagen& img, const Vista& v) {
   const int32_t ancho = std::min(img.ancho, v.ancho), alto = std::min(img.alto, v.alto);
   for (int32_t y = 0; y < alto; ++y) {
     const size_t fila = static_cast<size_t>(y) * static_cast<size_t>(v.paso);
-    const size_t origen = static_cast<size_t>(y) * static_cast<size_t>(img.ancho) * 3;
-    for (int32_t x = 0; x < ancho; ++x)
-      for (size_t b = 0; b < 3; ++b)
-        v.banda[b][fila + static_cast<size_t>(x)] =
-            static_cast<uint8_t>(img.rgb[origen + static_cast<size_t>(x) * 3 + b]);
+    const auto* __restrict__ origen = reinterpret_cast<const uint8_t*>(img.rgb.data()) +
+                                      static_cast<size_t>(y) * static_cast<size_t>(img.ancho) * 3;
+    uint8_t* __restrict__ r = v.banda[0] + fila;
+    uint8_t* __restrict__ g = v.banda[1] + fila;
+    uint8_t* __restrict__ b = v.banda[2] + fila;
+    for (int32_t x = 0; x < ancho; ++x) {
+      const size_t i = static_cast<size_t>(x);
+      r[i] = origen[3 * i];
+      g[i] = origen[3 * i + 1];
+      b[i] = origen[3 * i + 2];
+    }
   }
 }
 

@@ -137,12 +137,14 @@ bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
   img.alto = c.alto;
   img.rgb.resize(ancho * alto * 3);
   for (size_t y = 0; y < alto; ++y) {
-    const size_t origen = c.inicioPixeles + (c.abajoArriba ? alto - 1 - y : y) * fila;
-    char* destino = img.rgb.data() + y * ancho * 3;
+    // Distinct buffers: said so, so that the row's loop need not reload what it stored.
+    const char* __restrict__ origen =
+        datos.data() + c.inicioPixeles + (c.abajoArriba ? alto - 1 - y : y) * fila;
+    char* __restrict__ destino = img.rgb.data() + y * ancho * 3;
     for (size_t x = 0; x < ancho; ++x) {
-      destino[3 * x] = datos[origen + 3 * x + 2];
-      destino[3 * x + 1] = datos[origen + 3 * x + 1];
-      destino[3 * x + 2] = datos[origen + 3 * x];
+      destino[3 * x] = origen[3 * x + 2];
+      destino[3 * x + 1] = origen[3 * x + 1];
+      destino[3 * x + 2] = origen[3 * x];
     }
   }
   if (imagen != nullptr) *imagen = std::move(img);
