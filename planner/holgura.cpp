@@ -15,22 +15,31 @@ void ConstruirHolgura(MapaHolgura& h, int64_t ancho, int64_t alto, const uint64_
   // horizontal term added, it stays above every true squared distance of the map, and all of it
   // stays exact in a double.
   const int64_t lejos = h.ancho + h.alto + 1;
+  if (lejos > 65535) {  // beyond any map the buffers hold: an empty map, which decides nothing
+    h.ancho = h.alto = 0;
+    return;
+  }
 
-  // Vertical distance to the nearest obstacle in the column, down and then up, row by row.
-  int64_t* g = h.g.data();
+  // Vertical distance to the nearest obstacle in the column, down and then up, row by row; 16
+  // bits a pixel (a map's sides fit 15 bits each), so that the pass stays light on memory.
+  uint16_t* g = h.g.data();
+  const auto tope = static_cast<uint16_t>(lejos);
   for (int64_t y = 0; y < h.alto; ++y) {
     const uint64_t* fila = bits + y * palabras;
-    int64_t* gy = g + y * h.ancho;
-    const int64_t* arriba = y > 0 ? gy - h.ancho : nullptr;
+    uint16_t* __restrict__ gy = g + y * h.ancho;
+    const uint16_t* __restrict__ arriba = y > 0 ? gy - h.ancho : nullptr;
     for (int64_t x = 0; x < h.ancho; ++x) {
       const bool obstaculo = ((fila[x >> 6] >> (x & 63)) & 1) != 0;
-      gy[x] = obstaculo ? 0 : (arriba != nullptr ? std::min(arriba[x] + 1, lejos) : lejos);
+      const uint16_t seguido =
+          arriba != nullptr ? static_cast<uint16_t>(std::min<int32_t>(arriba[x] + 1, tope)) : tope;
+      gy[x] = obstaculo ? uint16_t{0} : seguido;
     }
   }
   for (int64_t y = h.alto - 2; y >= 0; --y) {
-    int64_t* gy = g + y * h.ancho;
-    const int64_t* abajo = gy + h.ancho;
-    for (int64_t x = 0; x < h.ancho; ++x) gy[x] = std::min(gy[x], abajo[x] + 1);
+    uint16_t* __restrict__ gy = g + y * h.ancho;
+    const uint16_t* __restrict__ abajo = gy + h.ancho;
+    for (int64_t x = 0; x < h.ancho; ++x)
+      gy[x] = static_cast<uint16_t>(std::min<int32_t>(gy[x], abajo[x] + 1));
   }
 
   // Each row: the lower envelope of the parabolas rooted at (x', g(x')²).
@@ -42,8 +51,8 @@ void ConstruirHolgura(MapaHolgura& h, int64_t ancho, int64_t alto, const uint64_
   double* z = h.z.data();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   for (int64_t y = 0; y < h.alto; ++y) {
-    const int64_t* gy = g + y * h.ancho;
-    for (int64_t x = 0; x < h.ancho; ++x) f[x] = gy[x] * gy[x];
+    const uint16_t* gy = g + y * h.ancho;
+    for (int64_t x = 0; x < h.ancho; ++x) f[x] = static_cast<int64_t>(gy[x]) * gy[x];
     auto corte = [&](int64_t q, int64_t p) {  // where the parabolas of q and of p < q meet
       return static_cast<double>((f[q] + q * q) - (f[p] + p * p)) / static_cast<double>(2 * q - 2 * p);
     };

@@ -18,7 +18,7 @@ struct MapaHolgura {
   int64_t ancho = 0, alto = 0;
   std::vector<uint16_t> d2;  // row by row
   // Scratch of the row pass, kept so that a rebuild allocates nothing new.
-  std::vector<int64_t> g;
+  std::vector<uint16_t> g;  // vertical distances, at most width + height + 1
   std::vector<int64_t> f;
   std::vector<int32_t> v;
   std::vector<double> z;
