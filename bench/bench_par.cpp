@@ -9,7 +9,8 @@
 // the earlier ones within the window nearest first, joined while it has made at most kvehins
 // edges and the other has fewer than conmax, each edge checked on a distance transform of the
 // map (clearance above the radius at every pixel step along it). The peer's own map load and
-// transform are counted. Both run in turns, ours then the peer's, and the medians are compared:
+// transform are counted. Both run in turns, after one untimed round, the order alternating from
+// one turn to the next, and the medians are compared:
 // ratio = peer / ours (the goal is 2 or more). "before" is the same build made from the
 // builder's blocks with the plain candidate scan, every end tested and no clearance prefilter
 // (the map load as now), and exp is how the time grows with the node count from 200 to 5000.
@@ -310,14 +311,29 @@ void BM_RoadMapContraPar(benchmark::State& state) {
   std::vector<double> nuestro, par, antes;
   Fila f{m.nombre, nodos, 0, 0, 0, 0, 0};
   for (auto _ : state) {
+    // One untimed round first (files in the page cache, the allocator's heap grown), then the
+    // rounds, in turns whose order alternates so that neither side always follows the other.
+    Nuestro(m, nodos);
+#ifdef TRAZEA_CON_PAR
+    Par(m, nodos);
+#endif
     for (int k = 0; k < vueltas; ++k) {
+#ifdef TRAZEA_CON_PAR
+      if (k % 2 == 1) {
+        const Medida b = Par(m, nodos);
+        par.push_back(b.ms);
+        f.aristasPar = b.aristas;
+      }
+#endif
       const Medida a = Nuestro(m, nodos);
       nuestro.push_back(a.ms);
       f.aristas = a.aristas;
 #ifdef TRAZEA_CON_PAR
-      const Medida b = Par(m, nodos);
-      par.push_back(b.ms);
-      f.aristasPar = b.aristas;
+      if (k % 2 == 0) {
+        const Medida b = Par(m, nodos);
+        par.push_back(b.ms);
+        f.aristasPar = b.aristas;
+      }
 #endif
       if (k < 3) {
         const Medida c = Antes(m, nodos);
