@@ -111,8 +111,11 @@ struct EstadoModulo {
   std::vector<Velmor*> enUso;      // objects whose methods run, innermost last; EnUso
   std::vector<Velmor*> aplazados;  // deleted while in use (Velmor::operator delete), destroyed by EnUso
   Borrador borrador;               // the segment test's scratch; written by Recta only
-  Aleatorio generador;             // the builders' generator; seeded by each builder call
-  Ganchos ganchos;                 // the host's hooks; written by the Instalar* calls
+  // The last map file's decoded picture, kept so that the next load of the same size reuses its
+  // storage; written by CargarMapaCompleto only.
+  imaging::Imagen mapaLeido;
+  Aleatorio generador;  // the builders' generator; seeded by each builder call
+  Ganchos ganchos;      // the host's hooks; written by the Instalar* calls
 };
 
 // What the hot paths read, without constructor, so that it is reached with no initialisation

@@ -53,7 +53,7 @@ bool Radio(double r, int64_t& R) {
 void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
   std::error_code ec;
   if (fichero.empty() || !std::filesystem::exists(fichero, ec)) LanzarFalla(53);
-  imaging::Imagen img;
+  imaging::Imagen propia;
   std::string error;
   // Decided on the headers alone, before the file is read: a picture too large for the image
   // buffers would otherwise be read whole, only for the buffers to refuse it.
@@ -62,23 +62,29 @@ void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
     LanzarFalla(7, "Out of memory: a map of " + std::to_string(ancho) + " x " + std::to_string(alto) +
                        " pixels does not fit the image buffers");
   }
-  std::vector<int32_t> nuevos;
+  // Decoded into the caller's picture, whose storage a load of the same size reuses; the canvas
+  // keeps its own storage too, and is written only once the file is known good.
+  imaging::Imagen& img = leida != nullptr ? *leida : propia;
   try {
     if (!imaging::CargarBmp(fichero, &img, &error)) LanzarFalla(481);
-    nuevos.resize(static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto));
+    const size_t n = static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto);
+    if (n > pixeles_.capacity()) {
+      pixeles_ = std::vector<int32_t>(n);  // not resize: the old pixels need no copy
+    } else {
+      pixeles_.resize(n);
+    }
   } catch (const std::bad_alloc&) {
     LanzarFalla(7);
   }
   const auto* __restrict__ rgb = reinterpret_cast<const unsigned char*>(img.rgb.data());
-  int32_t* __restrict__ destino = nuevos.data();
-  for (size_t i = 0; i < nuevos.size(); ++i) {
+  int32_t* __restrict__ destino = pixeles_.data();
+  const size_t n = pixeles_.size();
+  for (size_t i = 0; i < n; ++i) {
     destino[i] = static_cast<int32_t>(rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16));
   }
-  pixeles_ = std::move(nuevos);
   ancho_ = img.ancho;
   alto_ = img.alto;
   ++version_;
-  if (leida != nullptr) *leida = std::move(img);
 }
 
 int32_t Lienzo::LeerPunto(double x, double y) const {

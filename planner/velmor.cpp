@@ -158,7 +158,7 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imag
 
 void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys) {
   // One read of the file: the canvas decodes it, the map buffer takes the same picture.
-  imaging::Imagen leida;
+  imaging::Imagen& leida = Estado().mapaLeido;
   Ventana().mapa.CargarImagen(fichero, &leida);
   CargarMapa(fichero, App, Sys, &leida);
 }

@@ -135,7 +135,15 @@ bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
   Imagen img;
   img.ancho = c.ancho;
   img.alto = c.alto;
-  img.rgb.resize(ancho * alto * 3);
+  // The caller's storage, when it has some: every byte is written below, and a picture of the
+  // same size then needs no allocation and no clearing.
+  if (imagen != nullptr) img.rgb.swap(imagen->rgb);
+  try {
+    img.rgb.resize(ancho * alto * 3);
+  } catch (...) {
+    if (imagen != nullptr) img.rgb.swap(imagen->rgb);
+    throw;
+  }
   for (size_t y = 0; y < alto; ++y) {
     // Distinct buffers: said so, so that the row's loop need not reload what it stored.
     const char* __restrict__ origen =
