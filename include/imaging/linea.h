@@ -119,13 +119,40 @@ struct Linea {
 
 // Visits the pixels of the line inside [0, ancho) × [0, alto), in order from the first end.
 template <class F>
-inline void RecorrerLineaRecortada(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t ancho, int64_t alto,
-                                   F&& visitar) {
+inline void RecorrerLineaRecortada(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t ancho,
+                                   int64_t alto, F&& visitar) {
   if (ancho <= 0 || alto <= 0) return;
   const Linea l(x1, y1, x2, y2);
   int64_t k0, k1;
   l.RangoRecorte(0, 0, ancho - 1, alto - 1, k0, k1);
-  for (int64_t k = k0; k <= k1; ++k) visitar(l.X(k), l.Y(k));
+  if (k0 > k1) return;
+  if (l.n == 0) {
+    visitar(l.x1, l.y1);
+    return;
+  }
+  // Desvio(k) kept as the quotient and remainder of k·m by n, advanced by m a step (m <= n, so
+  // at most one carry): the same pixels as X(k), Y(k), without a division per pixel.
+  const uint64_t m = static_cast<uint64_t>(l.Menor()), n = static_cast<uint64_t>(l.n);
+  const uint64_t km = static_cast<uint64_t>(k0) * m;
+  uint64_t q = km / n, r = km % n;
+  auto recorrer = [&](int64_t origenMayor, int64_t dMayor, int64_t origenMenor, int64_t dMenor,
+                      auto&& pixel) {
+    const int64_t sMayor = dMayor < 0 ? -1 : 1, sMenor = dMenor < 0 ? -1 : 1;
+    for (int64_t k = k0; k <= k1; ++k) {
+      const int64_t o = static_cast<int64_t>(q + (2 * r >= n ? 1 : 0));
+      pixel(origenMayor + sMayor * k, origenMenor + sMenor * o);
+      r += m;
+      if (r >= n) {
+        r -= n;
+        ++q;
+      }
+    }
+  };
+  if (l.MayorX()) {
+    recorrer(l.x1, l.dx, l.y1, l.dy, [&](int64_t a, int64_t b) { visitar(a, b); });
+  } else {
+    recorrer(l.y1, l.dy, l.x1, l.dx, [&](int64_t a, int64_t b) { visitar(b, a); });
+  }
 }
 
 }  // namespace imaging
