@@ -114,8 +114,9 @@ struct EstadoModulo {
   // The last map file's decoded picture, kept so that the next load of the same size reuses its
   // storage; written by CargarMapaCompleto only.
   imaging::Imagen mapaLeido;
-  Aleatorio generador;  // the builders' generator; seeded by each builder call
-  Ganchos ganchos;      // the host's hooks; written by the Instalar* calls
+  std::string lecturaMapa;  // the map file's bytes while the canvas parses them; Lienzo::CargarImagen
+  Aleatorio generador;      // the builders' generator; seeded by each builder call
+  Ganchos ganchos;          // the host's hooks; written by the Instalar* calls
 };
 
 // What the hot paths read, without constructor, so that it is reached with no initialisation

@@ -66,7 +66,7 @@ void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
   // keeps its own storage too, and is written only once the file is known good.
   imaging::Imagen& img = leida != nullptr ? *leida : propia;
   try {
-    if (!imaging::CargarBmp(fichero, &img, &error)) LanzarFalla(481);
+    if (!imaging::CargarBmp(fichero, &img, &error, &Estado().lecturaMapa)) LanzarFalla(481);
     const size_t n = static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto);
     if (n > pixeles_.capacity()) {
       pixeles_ = std::vector<int32_t>(n);  // not resize: the old pixels need no copy

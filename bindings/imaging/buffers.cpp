@@ -1,5 +1,6 @@
 // The registry of identifiers, application and system objects, and the buffers.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,10 @@ struct Registro {
   std::mutex cerrojo;
   std::unordered_map<MIL_ID, Objeto> objetos;
   int64_t siguiente = 1;  // ids are handed out once and never again
+  // The storage of the last buffers freed that nothing else shared (LiberarBuffer), for the next
+  // allocations of the same size (MbufAllocColor): a map reloaded at every call then costs a
+  // clear, not fresh pages. Two are kept, the map and the work buffer.
+  std::array<std::vector<uint8_t>, 2> reciclados;  // [1] the latest
 };
 
 Registro& R() {
@@ -57,6 +62,12 @@ void LiberarBuffer(MIL_ID id) {
   for (MIL_ID h : hijos) LiberarBuffer(h);
   it = objetos.find(id);
   const MIL_ID padre = it->second.padre;
+  std::shared_ptr<Pixeles>& pixeles = it->second.pixeles;
+  if (padre == M_NULL && pixeles && pixeles.use_count() == 1 && !pixeles->datos.empty()) {
+    auto& reciclados = R().reciclados;
+    reciclados[0] = std::move(reciclados[1]);
+    reciclados[1].swap(pixeles->datos);
+  }
   objetos.erase(it);
   if (padre != M_NULL) {
     auto p = objetos.find(padre);
@@ -236,7 +247,16 @@ MIL_ID MbufAllocColor(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, M
     o.pixeles = std::make_shared<Pixeles>();
     o.pixeles->ancho = ancho;
     o.pixeles->alto = alto;
-    o.pixeles->datos.assign(static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 3, 0);
+    const size_t bytes = static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 3;
+    auto& reciclados = R().reciclados;
+    const auto mismo = std::find_if(reciclados.begin(), reciclados.end(),
+                                    [&](const std::vector<uint8_t>& d) { return d.size() == bytes; });
+    if (bytes > 0 && mismo != reciclados.end()) {
+      o.pixeles->datos.swap(*mismo);
+      std::memset(o.pixeles->datos.data(), 0, bytes);
+    } else {
+      o.pixeles->datos.assign(bytes, 0);
+    }
   } catch (const std::bad_alloc&) {
     Avisar(kOp, "out of memory");
     return Devolver(M_NULL, buf);

@@ -194,9 +194,11 @@ std::string EscribirBmp(const Imagen& imagen) {
   return d;
 }
 
-bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error) {
+bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error, std::string* lectura) {
   interno::Fichero f;
-  std::string datos;
+  std::string propia;
+  std::string& datos = lectura != nullptr ? *lectura : propia;
+  datos.clear();  // its storage stays for the next file
   Cabecera c;
   if (!AbrirBmp(fichero, &f, &datos, &c, error)) return false;
   // Up to the end of the pixels; whatever follows them is never read.
