@@ -139,6 +139,15 @@ TEST(Buffers, AllocationIsZeroFilledAndRefusesWhatItCannotHold) {
   EXPECT_EQ(ancho, 3);
   EXPECT_EQ(alto, 2);
   EXPECT_EQ(prueba::Volcado(b), std::string(18, '\0'));
+  // Also where the storage of freed, written buffers of the same size is taken again.
+  {
+    Buf sucio1(3, 2), sucio2(3, 2);
+    MbufClear(sucio1, 200.0);
+    MbufClear(sucio2, 1.0);
+  }
+  Buf nuevo1(3, 2), nuevo2(3, 2);
+  EXPECT_EQ(prueba::Volcado(nuevo1), std::string(18, '\0'));
+  EXPECT_EQ(prueba::Volcado(nuevo2), std::string(18, '\0'));
 
   struct Caso {
     MIL_INT bandas, ancho, alto, bits;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "interno.h"
 #include "mapas_ascii.h"
@@ -197,6 +198,43 @@ TEST_F(Mapas, WorkBufferIsWhiteAfterLoading) {
   ASSERT_TRUE(imaging::VistaDe(trazea::Estado().BufferMapa, &v));
   EXPECT_EQ(v.banda[0][0], 0);
   EXPECT_EQ(v.banda[0][1 * v.paso + 1], 255);
+}
+
+// Each load reuses the storage of the one before (canvas, decoded picture, freed buffers), so a
+// map of another size, or of the same size after a dirty one, must still come out exactly.
+TEST_F(Mapas, ReloadsOfOtherSizesGiveExactlyTheNewPicture) {
+  const std::vector<std::vector<std::string>> mapas = {
+      {"#r.b1", ".....", "....#"}, {"#.", ".r"},
+      {"b....", ".###.", "1...r"}, {"r.#.b.1", "#######", ".......", "1b#r..#"},
+      {"#r.b1", ".....", "....#"},
+  };
+  for (size_t i = 0; i < mapas.size(); ++i) {
+    SCOPED_TRACE(i);
+    const imaging::Imagen img = fixture::ImagenDeAscii(mapas[i]);
+    // Dirty the buffers about to be freed, so that their storage is not white or black already.
+    if (i > 0) {
+      MbufClear(trazea::Estado().BufferMapa, 77.0);
+      MbufClear(trazea::Estado().BufferTrabajo, 77.0);
+    }
+    trazea::CargarMapaCompleto(fixture::EscribirAscii(mapas[i], "recarga" + std::to_string(i) + ".bmp"), 0,
+                               M_DEFAULT);
+    const trazea::Lienzo& lienzo = trazea::Ventana().mapa;
+    ASSERT_EQ(lienzo.Ancho(), img.ancho);
+    ASSERT_EQ(lienzo.Alto(), img.alto);
+    ASSERT_EQ(lienzo.Pixeles().size(), static_cast<size_t>(img.ancho * img.alto));
+    imaging::Vista mapa, trabajo;
+    ASSERT_TRUE(imaging::VistaDe(trazea::Estado().BufferMapa, &mapa));
+    ASSERT_TRUE(imaging::VistaDe(trazea::Estado().BufferTrabajo, &trabajo));
+    for (int y = 0; y < img.alto; ++y)
+      for (int x = 0; x < img.ancho; ++x) {
+        const auto* p = reinterpret_cast<const uint8_t*>(img.rgb.data()) + 3 * (y * img.ancho + x);
+        EXPECT_EQ(lienzo.LeerPunto(x, y), p[0] | p[1] << 8 | p[2] << 16) << x << "," << y;
+        for (int b = 0; b < 3; ++b) {
+          EXPECT_EQ(mapa.banda[b][y * mapa.paso + x], p[b]) << x << "," << y;
+          EXPECT_EQ(trabajo.banda[b][y * trabajo.paso + x], 255) << x << "," << y;
+        }
+      }
+  }
 }
 
 TEST_F(Mapas, FileTheCanvasCannotLoadFaultsBeforeAnyImagingCall) {
