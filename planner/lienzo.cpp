@@ -1,5 +1,7 @@
 // The canvas `mapa`: packed 0x00BBGGRR pixels, one user unit per image pixel.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <numbers>
@@ -79,7 +81,17 @@ void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
   const auto* __restrict__ rgb = reinterpret_cast<const unsigned char*>(img.rgb.data());
   int32_t* __restrict__ destino = pixeles_.data();
   const size_t n = pixeles_.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Four bytes read at once, the fourth (the next pixel's red) masked off; the last pixel, whose
+  // fourth byte is not the picture's, byte by byte.
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 1 < n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, rgb + 3 * i, sizeof v);
+      destino[i] = static_cast<int32_t>(v & 0xFFFFFFu);
+    }
+  }
+  for (; i < n; ++i) {
     destino[i] = static_cast<int32_t>(rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16));
   }
   ancho_ = img.ancho;

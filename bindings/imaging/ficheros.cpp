@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -149,7 +150,18 @@ bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
     const char* __restrict__ origen =
         datos.data() + c.inicioPixeles + (c.abajoArriba ? alto - 1 - y : y) * fila;
     char* __restrict__ destino = img.rgb.data() + y * ancho * 3;
-    for (size_t x = 0; x < ancho; ++x) {
+    size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four bytes a pixel, reversed in a register; the fourth written is the next pixel's first,
+      // written again by it. The row's last pixel, whose fourth bytes are not its own, byte by byte.
+      for (; x + 1 < ancho; ++x) {
+        uint32_t v;
+        std::memcpy(&v, origen + 3 * x, sizeof v);
+        v = __builtin_bswap32(v) >> 8;
+        std::memcpy(destino + 3 * x, &v, sizeof v);
+      }
+    }
+    for (; x < ancho; ++x) {
       destino[3 * x] = origen[3 * x + 2];
       destino[3 * x + 1] = origen[3 * x + 1];
       destino[3 * x + 2] = origen[3 * x];
