@@ -310,6 +310,14 @@ void BM_RoadMapContraPar(benchmark::State& state) {
   const int vueltas = nodos >= 5000 ? 3 : 5;
   std::vector<double> nuestro, par, antes;
   Fila f{m.nombre, nodos, 0, 0, 0, 0, 0};
+  // The peer's turn; without the peer library there is none.
+  const auto turnoPar = [&] {
+#ifdef TRAZEA_CON_PAR
+    const Medida b = Par(m, nodos);
+    par.push_back(b.ms);
+    f.aristasPar = b.aristas;
+#endif
+  };
   for (auto _ : state) {
     // One untimed round first (files in the page cache, the allocator's heap grown), then the
     // rounds, in turns whose order alternates so that neither side always follows the other.
@@ -318,23 +326,11 @@ void BM_RoadMapContraPar(benchmark::State& state) {
     Par(m, nodos);
 #endif
     for (int k = 0; k < vueltas; ++k) {
-#ifdef TRAZEA_CON_PAR
-      if (k % 2 == 1) {
-        const Medida b = Par(m, nodos);
-        par.push_back(b.ms);
-        f.aristasPar = b.aristas;
-      }
-#endif
+      if (k % 2 == 1) turnoPar();
       const Medida a = Nuestro(m, nodos);
       nuestro.push_back(a.ms);
       f.aristas = a.aristas;
-#ifdef TRAZEA_CON_PAR
-      if (k % 2 == 0) {
-        const Medida b = Par(m, nodos);
-        par.push_back(b.ms);
-        f.aristasPar = b.aristas;
-      }
-#endif
+      if (k % 2 == 0) turnoPar();
       if (k < 3) {
         const Medida c = Antes(m, nodos);
         antes.push_back(c.ms);
