@@ -16,8 +16,8 @@
 // (the map load as now), and exp is how the time grows with the node count from 200 to 5000.
 //
 // Recta rows: roadmap-like segments (between free pixels 10 to 100 px apart) at radii 2, 10 and
-// 20 px, per test with and without the prefilter, the share of tests each path answered, and
-// the clearance map's build time.
+// 20 px, per test with each prefilter (the clearance map, the grown bitmaps) and without, the
+// share of tests each path answered, and each prefilter's build time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "constructor.h"
+#include "dilatado.h"
 #include "holgura.h"
 #include "interno.h"
 #include "mapas_ascii.h"
@@ -364,8 +365,9 @@ BENCHMARK(BM_RoadMapContraPar)
 
 struct FilaRecta {
   std::string mapa;
-  double radio, conNs, sinNs, holguraMs;
-  double libres, bloqueados, exactas;
+  double radio, conNs, bitsNs, sinNs, holguraMs, bitsMs;
+  double libres, bloqueados, exactas;              // with the clearance map
+  double bitsLibres, bitsBloqueados, bitsExactas;  // with the grown bitmaps
 };
 std::vector<FilaRecta> filasRecta;
 
@@ -429,38 +431,63 @@ void BM_RectaPrefiltro(benchmark::State& state) {
     construir.push_back(Ms(Reloj::now() - t0));
   }
 
-  std::vector<double> con, sin;
-  trazea::CuentasPrefiltro cuentas;
+  // The grown bitmaps alone, for the radius of these tests.
+  trazea::MapaDilatado fuera, dentro, disco;
+  trazea::BorradorDilatado crecer;
+  std::vector<double> construirBits;
+  for (int k = 0; k < 5; ++k) {
+    const auto t0 = Reloj::now();
+    const trazea::ClavesBits c = trazea::ClavesDilatado(radio);
+    const trazea::Crecimiento crecimientos[] = {{&fuera, c.fuera}, {&dentro, c.dentro}, {&disco, c.disco}};
+    trazea::ConstruirDilatados(crecimientos, crecer, bits.ancho, bits.alto, bits.bits.data(), bits.palabras);
+    construirBits.push_back(Ms(Reloj::now() - t0));
+  }
+
+  std::vector<double> con, conBits, sin;
+  trazea::CuentasPrefiltro cuentas, cuentasBits;
+  // The tests answered by each path in one timed round.
+  auto medir = [&](std::vector<double>& ns, trazea::CuentasPrefiltro& c) {
+    NsPorPrueba(pruebas, radio);  // the prefilter is built by now
+    const trazea::CuentasPrefiltro antes = trazea::CuentasDelPrefiltro();
+    ns.push_back(NsPorPrueba(pruebas, radio));
+    const trazea::CuentasPrefiltro& despues = trazea::CuentasDelPrefiltro();
+    c = {despues.libres - antes.libres, despues.bloqueados - antes.bloqueados,
+         despues.exactas - antes.exactas};
+  };
   for (auto _ : state) {
     for (int k = 0; k < 5; ++k) {
-      trazea::ActivarPrefiltro(true);
-      NsPorPrueba(pruebas, radio);  // the clearance map is built by now
-      const trazea::CuentasPrefiltro antes = trazea::CuentasDelPrefiltro();
-      con.push_back(NsPorPrueba(pruebas, radio));
-      const trazea::CuentasPrefiltro& despues = trazea::CuentasDelPrefiltro();
-      cuentas = {despues.libres - antes.libres, despues.bloqueados - antes.bloqueados,
-                 despues.exactas - antes.exactas};
+      trazea::ElegirPrefiltros(true, false);
+      medir(con, cuentas);
+      trazea::ElegirPrefiltros(false, true);
+      medir(conBits, cuentasBits);
       trazea::ActivarPrefiltro(false);
       sin.push_back(NsPorPrueba(pruebas, radio));
       trazea::ActivarPrefiltro(true);
     }
   }
-  const double total = static_cast<double>(cuentas.libres + cuentas.bloqueados + cuentas.exactas);
+  auto parte = [](const trazea::CuentasPrefiltro& c, int64_t trazea::CuentasPrefiltro::*campo) {
+    return static_cast<double>(c.*campo) / static_cast<double>(c.libres + c.bloqueados + c.exactas);
+  };
+  using C = trazea::CuentasPrefiltro;
   FilaRecta f{m.nombre,
               radio,
               Mediana(con),
+              Mediana(conBits),
               Mediana(sin),
               Mediana(construir),
-              static_cast<double>(cuentas.libres) / total,
-              static_cast<double>(cuentas.bloqueados) / total,
-              static_cast<double>(cuentas.exactas) / total};
+              Mediana(construirBits),
+              parte(cuentas, &C::libres),
+              parte(cuentas, &C::bloqueados),
+              parte(cuentas, &C::exactas),
+              parte(cuentasBits, &C::libres),
+              parte(cuentasBits, &C::bloqueados),
+              parte(cuentasBits, &C::exactas)};
   filasRecta.push_back(f);
   state.counters["with_ns"] = f.conNs;
+  state.counters["bitmaps_ns"] = f.bitsNs;
   state.counters["without_ns"] = f.sinNs;
-  state.counters["clear_share"] = f.libres;
-  state.counters["blocked_share"] = f.bloqueados;
-  state.counters["exact_share"] = f.exactas;
   state.counters["clearance_ms"] = f.holguraMs;
+  state.counters["bitmaps_ms"] = f.bitsMs;
   trazea::Velmor().DesalocatarMIL();
 }
 BENCHMARK(BM_RectaPrefiltro)
@@ -500,12 +527,16 @@ void Resumen() {
                   std::log(b.antes / a.antes) / l, a.par > 0 ? std::log(b.par / a.par) / l : 0.0);
     }
   }
-  std::printf("\nRecta on roadmap-like segments (10-100 px between free pixels), ns per test\n");
-  std::printf("%-18s %6s %8s %8s %7s %7s %7s %12s\n", "map", "r px", "with", "without", "clear", "blocked",
-              "exact", "clearance ms");
+  std::printf(
+      "\nRecta on roadmap-like segments (10-100 px between free pixels), ns per test with the clearance map,"
+      "\nwith the grown bitmaps, without a prefilter; the share of tests each answered clear / blocked / by"
+      "\nthe exact test; the time to build each\n");
+  std::printf("%-18s %4s %7s %7s %7s %19s %19s %9s %9s\n", "map", "r px", "clear.", "bitmaps", "without",
+              "clearance c/b/e %", "bitmaps c/b/e %", "clear. ms", "bitm. ms");
   for (const FilaRecta& f : filasRecta) {
-    std::printf("%-18s %6.0f %8.1f %8.1f %6.1f%% %6.1f%% %6.1f%% %12.2f\n", f.mapa.c_str(), f.radio, f.conNs,
-                f.sinNs, 100 * f.libres, 100 * f.bloqueados, 100 * f.exactas, f.holguraMs);
+    std::printf("%-18s %4.0f %7.1f %7.1f %7.1f %7.1f%5.1f%6.1f %7.1f%5.1f%6.1f %9.2f %9.2f\n", f.mapa.c_str(),
+                f.radio, f.conNs, f.bitsNs, f.sinNs, 100 * f.libres, 100 * f.bloqueados, 100 * f.exactas,
+                100 * f.bitsLibres, 100 * f.bitsBloqueados, 100 * f.bitsExactas, f.holguraMs, f.bitsMs);
   }
 }
 

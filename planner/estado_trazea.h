@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dilatado.h"
 #include "holgura.h"
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
@@ -59,11 +60,19 @@ struct MapaBits {
 // exact test over the mask's spans.
 struct CuentasPrefiltro {
   int64_t libres = 0, bloqueados = 0, exactas = 0;
+  int64_t bitsLibres = 0, bitsBloqueados = 0;  // of those, answered by the grown bitmaps
+  int64_t ventanas = 0;                        // exact tests the grown bitmaps narrowed
+};
+
+// The squared distances the bitmap prefilter's three bitmaps are grown by (-1: none).
+struct ClavesBits {
+  int64_t fuera = -1, dentro = -1, disco = -1;
+  bool operator==(const ClavesBits&) const = default;
 };
 
 // Kept between calls so that a test allocates nothing: per-row outline extremes, the discs'
-// half-widths by row distance (for the radius they were last built for), the bitmap and its
-// clearance map.
+// half-widths by row distance (for the radius they were last built for), the bitmap, its
+// clearance map and its grown bitmaps.
 struct Borrador {
   std::vector<int64_t> izquierda, derecha;
   std::vector<int64_t> semiancho;
@@ -73,8 +82,17 @@ struct Borrador {
   // with it (Recta).
   MapaHolgura holgura;
   bool holguraLista = false;
-  int64_t pruebasDelMapa = 0;  // tests since `mapa` was built
-  CuentasPrefiltro cuentas;    // counted by Recta, read by tests and benchmarks
+  int64_t pruebasDelMapa = 0;  // tests since `mapa` was built that the bitmaps did not serve
+  // `mapa` grown by the squared distances of one radius (Recta's bitmap prefilter): `fuera` to
+  // clear a test, `dentro` to block it, `disco` by the end discs' own radius. Built once enough
+  // tests in a row have asked for that radius, dropped with `mapa`.
+  MapaDilatado fuera, dentro, disco;
+  BorradorDilatado crecer;
+  bool dilatadoListo = false;
+  ClavesBits clavesHechas;      // what they were grown by
+  ClavesBits clavesPedidas;     // what the tests in a row asked for
+  int64_t pruebasDelRadio = 0;  // how many
+  CuentasPrefiltro cuentas;     // counted by Recta, read by tests and benchmarks
 };
 
 // ---- Host hooks ------------------------------------------------------------------------------------
@@ -152,7 +170,9 @@ struct Ajustes {
   std::atomic<bool> semillaFija{false};        // FijarSemilla / QuitarSemilla; read by Aleatorio
   std::atomic<uint64_t> semilla{0};            // FijarSemilla
   std::atomic<int32_t> capacidadListas{1001};  // rows of the builders' lists; FijarCapacidadListas
-  std::atomic<bool> prefiltro{true};           // Recta's clearance prefilter; ActivarPrefiltro
+  std::atomic<bool> prefiltro{true};           // Recta's prefilters; ActivarPrefiltro, ElegirPrefiltros
+  std::atomic<bool> prefiltroHolgura{true};    // of those, the clearance map's; ElegirPrefiltros
+  std::atomic<bool> prefiltroBits{true};       // and the grown bitmaps'; ElegirPrefiltros
 };
 extern Ajustes ajustes;
 

@@ -178,8 +178,12 @@ enum class EstadoDisco : int8_t { Desconocido, Libre, Bloqueado };
 EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala);
 // How this thread's segment tests were answered (Borrador::cuentas).
 CuentasPrefiltro& CuentasDelPrefiltro();
-// The clearance prefilter, on by default; off, every test takes the exact path (for comparisons).
+// The prefilters, on by default; off, every test takes the exact path (for comparisons).
 void ActivarPrefiltro(bool activo);
+// Each prefilter on or off on its own: the clearance map's and the grown bitmaps'.
+void ElegirPrefiltros(bool holgura, bool bits);
+// The squared distances the segment test's bitmaps for radius r (pixels) are grown by.
+ClavesBits ClavesDilatado(double r);
 
 // ---- Builder blocks shared by RoadMap and RoadMap2 ---------------------------------------------------
 // A local list of the builders: rows 0 to filas - 1, columns 0 to 2 of 16-bit integers, zeroed;

@@ -141,21 +141,21 @@ void DivisionTecho(uint64_t a, uint64_t b, uint64_t c, uint64_t& cociente, uint6
 }
 
 // Calls fila(y, x0, x1) with the leftmost and rightmost pixel of the line in each row y of
-// [0, alto) that the line crosses. Rows outside cost nothing; each row inside costs a few
+// [y0, y1] that the line crosses. Rows outside cost nothing; each row inside costs a few
 // additions, whatever the line's length or slope.
 template <class F>
-void FilasDeLinea(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t alto, F&& fila) {
+void FilasDeLinea(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t y0, int64_t y1, F&& fila) {
   const imaging::Linea l(xa, ya, xb, yb);
   const int64_t sx = l.dx < 0 ? -1 : 1, sy = l.dy < 0 ? -1 : 1;
   const int64_t n = l.n, m = l.Menor();
-  // Range of the row's distance o = |y - ya| from the first end inside [0, alto).
+  // Range of the row's distance o = |y - ya| from the first end inside [y0, y1].
   int64_t oLo, oHi;
   if (sy > 0) {
-    oLo = std::max<int64_t>(0, -ya);
-    oHi = std::min<int64_t>(l.dy, alto - 1 - ya);
+    oLo = std::max<int64_t>(0, y0 - ya);
+    oHi = std::min<int64_t>(l.dy, y1 - ya);
   } else {
-    oLo = std::max<int64_t>(0, ya - (alto - 1));
-    oHi = std::min<int64_t>(-l.dy, ya);
+    oLo = std::max<int64_t>(0, ya - y1);
+    oHi = std::min<int64_t>(-l.dy, ya - y0);
   }
   if (oLo > oHi) return;
 
@@ -279,8 +279,15 @@ inline bool HayEnTramo(const uint64_t* fila, int64_t x0, int64_t x1) {
 // Discs up to this radius take their half-widths from a table built without square roots.
 constexpr int64_t kRadioTabla = 1024;
 
-// Whether an obstacle pixel of the map lies under the mask.
-bool Barrer(const Mascara& m, Borrador& b) {
+// A part of the image, both ends included.
+struct Recuadro {
+  int64_t x0, y0, x1, y1;
+};
+
+// Whether an obstacle pixel of the map lies under the mask, looking only inside `v`, which must
+// hold every obstacle pixel that could be under it (the whole image when nothing narrower is
+// known).
+bool Barrer(const Mascara& m, Borrador& b, const Recuadro& v) {
   const MapaBits& mapa = b.mapa;
   const int64_t ancho = mapa.ancho, alto = mapa.alto;
   if (ancho <= 0 || alto <= 0) return false;
@@ -292,8 +299,8 @@ bool Barrer(const Mascara& m, Borrador& b) {
     yLo = std::min({yLo, m.ay - R, m.by - R});
     yHi = std::max({yHi, m.ay + R, m.by + R});
   }
-  yLo = std::max<int64_t>(yLo, 0);
-  yHi = std::min<int64_t>(yHi, alto - 1);
+  yLo = std::max(yLo, v.y0);
+  yHi = std::min(yHi, v.y1);
   if (yLo > yHi) return false;
 
   if (static_cast<int64_t>(b.izquierda.size()) < alto) {
@@ -314,7 +321,7 @@ bool Barrer(const Mascara& m, Borrador& b) {
   // depends on it): P1–P2, P3–P4, P1–P3, P2–P4.
   static constexpr int kLados[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
   for (const auto& lado : kLados) {
-    FilasDeLinea(m.x[lado[0]], m.y[lado[0]], m.x[lado[1]], m.y[lado[1]], alto, anotar);
+    FilasDeLinea(m.x[lado[0]], m.y[lado[0]], m.x[lado[1]], m.y[lado[1]], yLo, yHi, anotar);
   }
 
   // Half-widths of the discs, dx² + dy² <= R², by row distance |dy|.
@@ -330,8 +337,8 @@ bool Barrer(const Mascara& m, Borrador& b) {
   auto semiancho = [&](int64_t d) { return semi != nullptr ? semi[d] : imaging::SemiAnchoDisco(R, d); };
   // Spans are clipped here.
   auto tramo = [&](const uint64_t* fila, int64_t x0, int64_t x1) {
-    x0 = std::max<int64_t>(x0, 0);
-    x1 = std::min<int64_t>(x1, ancho - 1);
+    x0 = std::max(x0, v.x0);
+    x1 = std::min(x1, v.x1);
     return x0 <= x1 && HayEnTramo(fila, x0, x1);
   };
 
@@ -372,6 +379,8 @@ bool PrepararMapa(Borrador& b) {
   Construir(b.mapa, id, generacion, v);
   b.holguraLista = false;
   b.pruebasDelMapa = 0;
+  b.dilatadoListo = false;
+  b.pruebasDelRadio = 0;
   return true;
 }
 
@@ -420,6 +429,9 @@ constexpr double kRedondeoMuestra = 0.7072;  // √2/2, rounded up
 constexpr double kRadioMinimo = 1.0;
 constexpr double kRadioMaximo = 1000.0;
 constexpr int64_t kMuestrasMaximas = 8192;
+// About what an exact test costs, in word operations: what a prefilter built for the tests must
+// be weighed against.
+constexpr int64_t kOperacionesPorPrueba = 400;
 
 enum class Veredicto { Libre, Bloqueado, Exacto };
 
@@ -483,14 +495,112 @@ Veredicto Prefiltrar(const Borrador& b, double ax, double ay, double bx, double 
   return libre ? Veredicto::Libre : Veredicto::Exacto;
 }
 
+// ---- Bitmap prefilter ------------------------------------------------------------------------------
+// The same bounds with the grown bitmaps in place of the clearance map, which a short build cannot
+// afford. The samples s go along AB at most δ = (r + kMargenFuera) / 2 apart, both ends included,
+// and each is looked at in its pixel p (within kRedondeoMuestra of s).
+//   - clear: a mask pixel m lies within r + kMargenFuera of its nearest point u of AB. Where u is
+//     an end, it is a sample; otherwise m − u is square to AB and u lies within δ/2 of a sample s
+//     along AB, so |m − s|² <= (r + kMargenFuera)² + (δ/2)², and m lies within
+//     √((r + kMargenFuera)² + (δ/2)²) + kRedondeoMuestra of the pixel of s. `fuera` is the map grown by
+//     the square of that, rounded up: no sample pixel set in it, no obstacle under the mask.
+//   - blocked: as for the clearance map, an obstacle within r − kMargenDentro of the pixel of a sample
+//     at least r from both ends is under the mask. `dentro` is the map grown by the square of
+//     r − kMargenDentro, rounded down, for r >= kRadioMinimoDentro: a sample pixel set in it blocks
+//     the test.
+// Bitmaps are kept for radii up to kRadioMaximoBits, where growing them stays cheap.
+constexpr double kRadioMaximoBits = 60.0;
+
+double PasoBits(double r) {
+  return (r + kMargenFuera) / 2.0;
+}
+
+Veredicto PrefiltrarBits(const Borrador& b, double ax, double ay, double bx, double by, double r,
+                         const Mascara& m, Recuadro& ventana) {
+  const MapaDilatado &fuera = b.fuera, &dentro = b.dentro;
+  const int64_t ancho = fuera.ancho, alto = fuera.alto;
+  auto enImagen = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < ancho && y < alto; };
+  // As with the clearance map, a segment leaving the image takes the exact test.
+  if (!enImagen(m.ax, m.ay) || !enImagen(m.bx, m.by)) return Veredicto::Exacto;
+  // The end discs exactly: `disco` is the map grown by their own radius.
+  if (b.disco.radio2 == m.radio * m.radio && (b.disco.En(m.ax, m.ay) || b.disco.En(m.bx, m.by)))
+    return Veredicto::Bloqueado;
+  const double ex = bx - ax, ey = by - ay;
+  const double largo = std::sqrt(ex * ex + ey * ey);
+  const bool cierra = dentro.radio2 >= 0 && largo >= 2.0 * r;  // some sample can block
+  const auto n = static_cast<int64_t>(std::ceil(largo / PasoBits(r)));
+  if (n > kMuestrasMaximas) return Veredicto::Exacto;
+  const double inverso = n > 0 ? 1.0 / static_cast<double>(n) : 0.0;
+  // The pixels of the samples set in `fuera`: every obstacle under the mask lies within its
+  // growth of one of them, so within their bounding box grown by as much.
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (int64_t k = 0; k <= n; ++k) {
+    const double f = static_cast<double>(k) * inverso;
+    // The nearest pixel: a truncation where it is not negative, which is all the image holds.
+    const double sx = ax + ex * f + 0.5, sy = ay + ey * f + 0.5;
+    if (!(sx >= 0.0 && sy >= 0.0 && sx < static_cast<double>(ancho) && sy < static_cast<double>(alto)))
+      return Veredicto::Exacto;
+    const auto px = static_cast<int64_t>(sx), py = static_cast<int64_t>(sy);
+    if (!fuera.En(px, py)) continue;        // `dentro` lies inside `fuera`
+    if (!cierra) return Veredicto::Exacto;  // neither clear nor blocked: no use looking further
+    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+    const double t = largo * f;
+    if (cierra && t >= r && largo - t >= r && dentro.En(px, py)) return Veredicto::Bloqueado;
+  }
+  if (x0 > x1) return Veredicto::Libre;
+  const int64_t a = fuera.alcance;
+  ventana = {std::max<int64_t>(x0 - a, 0), std::max<int64_t>(y0 - a, 0), std::min(x1 + a, ancho - 1),
+             std::min(y1 + a, alto - 1)};
+  return Veredicto::Exacto;
+}
+
+// The grown bitmaps for radius r, built once they would pay: the tests in a row that ask for the
+// same radius are counted against what growing costs (about a word operation per word of the map
+// and pixel of the radius, both bitmaps together).
+bool DilatadoPara(Borrador& b, double r) {
+  if (!(r >= kRadioMinimo && r <= kRadioMaximoBits)) return false;
+  const ClavesBits c = ClavesDilatado(r);
+  if (b.dilatadoListo && b.clavesHechas == c) return true;
+  if (b.clavesPedidas != c) {
+    b.clavesPedidas = c;
+    b.pruebasDelRadio = 0;
+  }
+  const MapaBits& mb = b.mapa;
+  const int64_t coste = mb.alto * mb.palabras * (2 * static_cast<int64_t>(r) + 8);
+  if (++b.pruebasDelRadio < std::max<int64_t>(8, coste / kOperacionesPorPrueba / 4)) return false;
+  const Crecimiento crecimientos[] = {{&b.fuera, c.fuera}, {&b.dentro, c.dentro}, {&b.disco, c.disco}};
+  ConstruirDilatados(crecimientos, b.crecer, mb.ancho, mb.alto, mb.bits.data(), mb.palabras);
+  b.clavesHechas = c;
+  b.dilatadoListo = true;
+  return true;
+}
+
 }  // namespace
+
+ClavesBits ClavesDilatado(double r) {
+  ClavesBits c;
+  const double lado = r + kMargenFuera, medio = PasoBits(r) / 2.0;
+  const double af = std::sqrt(lado * lado + medio * medio) + kRedondeoMuestra;
+  c.fuera = static_cast<int64_t>(std::ceil(af * af));
+  const double ad = r - kMargenDentro;
+  c.dentro = r >= kRadioMinimoDentro ? static_cast<int64_t>(std::floor(ad * ad)) : -1;
+  const int64_t R = Cercano32(r);
+  c.disco = R * R;
+  return c;
+}
 
 CuentasPrefiltro& CuentasDelPrefiltro() {
   return Estado().borrador.cuentas;
 }
 
 void ActivarPrefiltro(bool activo) {
-  ajustes.prefiltro.store(activo, std::memory_order_relaxed);
+  ElegirPrefiltros(activo, activo);
+}
+
+void ElegirPrefiltros(bool holgura, bool bits) {
+  ajustes.prefiltroHolgura.store(holgura, std::memory_order_relaxed);
+  ajustes.prefiltroBits.store(bits, std::memory_order_relaxed);
+  ajustes.prefiltro.store(holgura || bits, std::memory_order_relaxed);
 }
 
 IdentidadMapa MapaDeLaPrueba() {
@@ -536,29 +646,42 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
     talla_obst = true;
     return;
   }
+  Recuadro ventana{0, 0, b.mapa.ancho - 1, b.mapa.alto - 1};
   if (ajustes.prefiltro.load(std::memory_order_relaxed)) {
-    // The clearance map costs a few passes over the image: built once the tests on this map
-    // would have cost as much.
-    if (!b.holguraLista && ++b.pruebasDelMapa >= std::max<int64_t>(64, b.mapa.ancho * b.mapa.alto / 64)) {
-      ConstruirHolgura(b.holgura, b.mapa.ancho, b.mapa.alto, b.mapa.bits.data(), b.mapa.palabras);
-      b.holguraLista = true;
-    }
-    if (b.holguraLista) {
-      switch (Prefiltrar(b, axr, ayr, bxr, byr, radi_minim * Escala, m)) {
-        case Veredicto::Libre:
-          ++b.cuentas.libres;
-          return;
-        case Veredicto::Bloqueado:
-          ++b.cuentas.bloqueados;
-          talla_obst = true;
-          return;
-        case Veredicto::Exacto:
-          break;
+    const double r = radi_minim * Escala;
+    Veredicto v = Veredicto::Exacto;
+    bool porBits = false;
+    if (ajustes.prefiltroBits.load(std::memory_order_relaxed) && DilatadoPara(b, r)) {
+      v = PrefiltrarBits(b, axr, ayr, bxr, byr, r, m, ventana);
+      porBits = true;
+    } else if (ajustes.prefiltroHolgura.load(std::memory_order_relaxed)) {
+      // For the tests the bitmaps do not serve (radii that change from test to test, or beyond
+      // what they are kept for). The clearance map costs a few passes over the image: built once
+      // those tests on this map would have cost as much.
+      if (!b.holguraLista && ++b.pruebasDelMapa >= std::max<int64_t>(64, b.mapa.ancho * b.mapa.alto / 64)) {
+        ConstruirHolgura(b.holgura, b.mapa.ancho, b.mapa.alto, b.mapa.bits.data(), b.mapa.palabras);
+        b.holguraLista = true;
       }
+      if (b.holguraLista) v = Prefiltrar(b, axr, ayr, bxr, byr, r, m);
+    }
+    switch (v) {
+      case Veredicto::Libre:
+        ++b.cuentas.libres;
+        b.cuentas.bitsLibres += porBits;
+        return;
+      case Veredicto::Bloqueado:
+        ++b.cuentas.bloqueados;
+        b.cuentas.bitsBloqueados += porBits;
+        talla_obst = true;
+        return;
+      case Veredicto::Exacto:
+        break;
     }
   }
   ++b.cuentas.exactas;
-  talla_obst = Barrer(m, b);
+  b.cuentas.ventanas +=
+      ventana.x0 > 0 || ventana.y0 > 0 || ventana.x1 < b.mapa.ancho - 1 || ventana.y1 < b.mapa.alto - 1;
+  talla_obst = Barrer(m, b, ventana);
 }
 
 }  // namespace trazea

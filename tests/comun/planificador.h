@@ -26,7 +26,7 @@ int32_t FallaDe(F&& f) {
 
 // Base of the planner's fixtures. The debug window stays off the screen while a test runs; when
 // the fixture goes, every host setting a test may have changed is back at its default (hooks,
-// clock, seed, list capacity, screen) and the timer is off.
+// clock, seed, list capacity, screen, segment-test prefilters) and the timer is off.
 class Planificador : public ::testing::Test {
  protected:
   Planificador() { trazea::PermitirPantalla(false); }
@@ -37,6 +37,7 @@ class Planificador : public ::testing::Test {
     trazea::InstalarReloj(nullptr);
     trazea::QuitarSemilla();
     trazea::FijarCapacidadListas(1001);
+    trazea::ActivarPrefiltro(true);
     trazea::PermitirPantalla(true);
   }
 };

@@ -557,19 +557,87 @@ TEST_F(SegmentoTest, PrefilteredAnswersAreTheWholeImageMethods) {
   EXPECT_GT(cerrados, bloqueados / 8);
 }
 
-// Once the clearance map is built, a write into the map still shows at the next test.
-TEST_F(SegmentoTest, AMapWrittenAfterTheClearanceMapIsBuiltIsSeen) {
-  CargarConPixel(40, 40, 0, 0);
-  const MIL_ID mapa = trazea::Estado().BufferMapa;
-  const Segmento s{5, 20, 35, 20, 3};
+// The grown bitmaps (alone, the clearance map off) answer most tests of a build's radius on their
+// own, and narrow the exact test of the others to where an obstacle could be; every answer is the
+// whole-image method's. Random maps and the bundled one; radii around the bitmaps' limits (below
+// a pixel, where nothing blocks, beyond the largest kept) and at scales other than 1.
+TEST_F(SegmentoTest, BitmapPrefilteredAnswersAreTheWholeImageMethods) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int kParte = 8;
+#else
+  constexpr int kParte = 1;
+#endif
+  trazea::ElegirPrefiltros(false, true);
+  std::mt19937 g(2718);
+  std::vector<imaging::Imagen> mapas;
+  for (const double d : {0.0005, 0.004, 0.02}) mapas.push_back(MapaAleatorio(g, 90, 70, d));
+  // A few blocks in open ground: many segments pass near one without touching it.
+  imaging::Imagen bloques = fixture::ImagenLlena(120, 90, 255, 255, 255);
+  for (int b = 0; b < 7; ++b) {
+    const int x0 = static_cast<int>(g() % 100), y0 = static_cast<int>(g() % 70),
+              lado = 3 + static_cast<int>(g() % 12);
+    for (int y = y0; y < std::min(y0 + lado, 90); ++y)
+      for (int x = x0; x < std::min(x0 + lado, 120); ++x) fixture::PonerPixel(bloques, x, y, 0, 0, 0);
+  }
+  mapas.push_back(bloques);
+  imaging::Imagen planta;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp(TRAZEA_MAPA_PLANTA, &planta, &error)) << error;
+  mapas.push_back(planta);
+  const struct {
+    double radi, escala;
+  } radios[] = {{0.9, 1.0},  {1.0, 1.0},  {2.5, 1.0},  {3.9, 1.0}, {8.0, 0.5},
+                {10.0, 1.0}, {13.0, 1.5}, {20.0, 1.0}, {61.0, 1.0}};
   const trazea::CuentasPrefiltro antes = trazea::CuentasDelPrefiltro();
-  for (int i = 0; i < 200; ++i) ASSERT_FALSE(Recta(s));
-  EXPECT_GT(trazea::CuentasDelPrefiltro().libres, antes.libres);
-  const uint8_t negro[3] = {0, 0, 0}, blanco[3] = {255, 255, 255};
-  MbufPutPixel(mapa, 20, 22, negro);
-  EXPECT_TRUE(Recta(s));
-  MbufPutPixel(mapa, 20, 22, blanco);
-  EXPECT_FALSE(Recta(s));
+  int64_t bloqueados = 0, total = 0;
+  for (const imaging::Imagen& img : mapas) {
+    Cargar(img, "bits.bmp");
+    const MIL_ID mapa = trazea::Estado().BufferMapa, trabajo = trazea::Estado().BufferTrabajo;
+    for (const auto& r : radios) {
+      for (int i = 0; i < 1500 / kParte; ++i) {
+        Segmento s = i % 5 == 0 ? SegmentoAleatorio(g, img.ancho, img.alto)
+                                : SegmentoDeRoadmap(g, img.ancho, img.alto);
+        s.radi = r.radi;
+        s.escala = r.escala;
+        MascaraPorFilas(Esquinas(s), trabajo);
+        const bool esperado = MinimoEsCero(mapa, trabajo);
+        ASSERT_EQ(Recta(s), esperado) << s << " on " << img.ancho << "x" << img.alto;
+        bloqueados += esperado;
+        ++total;
+      }
+    }
+  }
+  const trazea::CuentasPrefiltro& despues = trazea::CuentasDelPrefiltro();
+  const int64_t libres = despues.bitsLibres - antes.bitsLibres,
+                cerrados = despues.bitsBloqueados - antes.bitsBloqueados,
+                ventanas = despues.ventanas - antes.ventanas;
+  EXPECT_GT(bloqueados, total / 5);
+  EXPECT_LT(bloqueados, total * 4 / 5);
+  EXPECT_GT(libres, (total - bloqueados) / 5);
+  // A real share of each answer, and some narrowed exact tests.
+  EXPECT_GT(cerrados, bloqueados / 8);
+  EXPECT_GT(ventanas, total / 200);
+  EXPECT_EQ(despues.libres - antes.libres, libres);  // the clearance map had no part in it
+}
+
+// Once a prefilter is built, a write into the map still shows at the next test.
+TEST_F(SegmentoTest, AMapWrittenAfterAPrefilterIsBuiltIsSeen) {
+  for (const bool bits : {false, true}) {
+    trazea::ElegirPrefiltros(!bits, bits);
+    CargarConPixel(40, 40, 0, 0);
+    const MIL_ID mapa = trazea::Estado().BufferMapa;
+    const Segmento s{5, 20, 35, 20, 3};
+    const trazea::CuentasPrefiltro antes = trazea::CuentasDelPrefiltro();
+    for (int i = 0; i < 200; ++i) ASSERT_FALSE(Recta(s));
+    const trazea::CuentasPrefiltro& despues = trazea::CuentasDelPrefiltro();
+    EXPECT_GT(despues.libres, antes.libres);
+    EXPECT_EQ(despues.bitsLibres > antes.bitsLibres, bits);
+    const uint8_t negro[3] = {0, 0, 0}, blanco[3] = {255, 255, 255};
+    MbufPutPixel(mapa, 20, 22, negro);
+    EXPECT_TRUE(Recta(s)) << bits;
+    MbufPutPixel(mapa, 20, 22, blanco);
+    EXPECT_FALSE(Recta(s)) << bits;
+  }
 }
 
 // Where the seed fill works (r >= 2 px, midpoint on the image), it paints exactly the
