@@ -254,11 +254,16 @@ bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, 
 
   hallados_.clear();
   if (!(f.propio == 0 || t(f.propio, 1) < f.limitePropio)) return true;
+  // Squared distances beyond this have their root beyond dmax whatever its rounding, so most
+  // nodes of the cells are passed over without one.
+  const double lejos2 = f.dmax * f.dmax * (1.0 + 1e-9) + 1e-9;
   auto mirar = [&](const Nodo& nodo) {
     if (nodo.j < f.desde || nodo.j > f.hasta || nodo.j == f.excluido) return false;
     const double dy = nodo.y - y;
     const double dx = nodo.x - x;
-    const double d = std::sqrt(dy * dy + dx * dx);
+    const double d2 = dy * dy + dx * dx;
+    if (!(d2 <= lejos2)) return false;
+    const double d = std::sqrt(d2);
     if (!(t(nodo.j, 1) < f.conmax && d <= f.dmax && d >= f.dmin)) return false;
     hallados_.push_back({nodo.j, d});
     return basta;
@@ -426,7 +431,7 @@ int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, doubl
   // The plain blocks wherever the turn could fault in them: a list that could overflow, a
   // distance that could leave 16 bits or the ordering's bound, matrices without the rows read.
   const bool sinFallas = rejilla != nullptr && discos != nullptr && f.dmax <= 10000.0 &&
-                      static_cast<int64_t>(f.hasta) - f.desde + 1 < CapacidadListas();
+                         static_cast<int64_t>(f.hasta) - f.desde + 1 < CapacidadListas();
   if (sinFallas) {
     discos->Renovar();
     // A new node whose disc is blocked makes no edge; whether it had a candidate at all says

@@ -10,39 +10,23 @@ namespace trazea {
 
 namespace {
 
-void Preparar(MapaDilatado& d, int64_t ancho, int64_t alto, int64_t palabras, int64_t radio2) {
-  d.ancho = ancho;
-  d.alto = alto;
-  d.palabras = palabras;
-  d.radio2 = radio2;
-  d.alcance = radio2 >= 0 ? imaging::RaizEntera(radio2) : -1;
-  d.bits.assign(static_cast<size_t>(palabras * alto + 1), 0);  // a trailing clear word, as the source
-}
-
-// Every row of `destino` ORed with the middle (image) words of the grown row `dy` rows away
-// on both sides; rows past the image add nothing.
-void Anadir(MapaDilatado& destino, const uint64_t* crecida, int64_t ancha, int64_t margen, int64_t dy) {
-  const int64_t alto = destino.alto, palabras = destino.palabras;
-  for (int64_t y = 0; y < alto; ++y) {
-    uint64_t* __restrict__ fila = destino.bits.data() + y * palabras;
-    if (y + dy < alto) {
-      const uint64_t* __restrict__ abajo = crecida + (y + dy) * ancha + margen;
-      for (int64_t i = 0; i < palabras; ++i) fila[i] |= abajo[i];
-    }
-    if (dy > 0 && y - dy >= 0) {
-      const uint64_t* __restrict__ arriba = crecida + (y - dy) * ancha + margen;
-      for (int64_t i = 0; i < palabras; ++i) fila[i] |= arriba[i];
-    }
+// Every row of `destino` ORed with the grown rows `dy` rows away on both sides (rows past the
+// image add nothing); both in the same layout, so that it is one run over the words, each word
+// written once.
+void Anadir(MapaDilatado& destino, const uint64_t* __restrict__ crecida, int64_t dy) {
+  const int64_t paso = destino.paso, alto = destino.alto;
+  uint64_t* __restrict__ d = destino.bits.data();
+  const int64_t salto = dy * paso;
+  // Rows [0, ambas) have a row dy below, rows [desde, alto) one dy above.
+  const int64_t ambasDesde = std::min(dy, alto), ambasHasta = std::max(alto - dy, ambasDesde);
+  for (int64_t i = 0; i < std::min(ambasDesde, alto - dy) * paso; ++i) d[i] |= crecida[i + salto];
+  if (dy == 0) {
+    for (int64_t i = 0; i < alto * paso; ++i) d[i] |= crecida[i];
+    return;
   }
-}
-
-// Bits past the width cleared, as in the source.
-void Recortar(MapaDilatado& d) {
-  const int64_t resto = d.ancho & 63;
-  if (resto == 0) return;
-  const uint64_t mascara = (uint64_t{1} << resto) - 1;
-  for (int64_t y = 0; y < d.alto; ++y)
-    d.bits[static_cast<size_t>(y * d.palabras + d.palabras - 1)] &= mascara;
+  for (int64_t i = ambasDesde * paso; i < ambasHasta * paso; ++i)
+    d[i] |= crecida[i + salto] | crecida[i - salto];
+  for (int64_t i = std::max(ambasHasta, dy) * paso; i < alto * paso; ++i) d[i] |= crecida[i - salto];
 }
 
 }  // namespace
@@ -52,17 +36,24 @@ void ConstruirDilatados(std::span<const Crecimiento> crecimientos, BorradorDilat
   ancho = std::max<int64_t>(ancho, 0);
   alto = std::max<int64_t>(alto, 0);
   int64_t r2max = -1;
-  for (const Crecimiento& c : crecimientos) {
-    Preparar(*c.destino, ancho, alto, palabras, c.radio2);
-    r2max = std::max(r2max, c.radio2);
-  }
-  if (ancho == 0 || alto == 0 || r2max < 0) return;
-
+  for (const Crecimiento& c : crecimientos) r2max = std::max(r2max, c.radio2);
   // Every row grown sideways at once, as one long string of rows, each with room on both sides:
   // more than the widest growth, so that what grows off one row's end into the next row's room
   // never reaches that row's image.
-  const int64_t rmax = imaging::RaizEntera(r2max);
+  const int64_t rmax = r2max >= 0 ? imaging::RaizEntera(r2max) : 0;
   const int64_t margen = rmax / 64 + 1, ancha = palabras + 2 * margen;
+  for (const Crecimiento& c : crecimientos) {
+    MapaDilatado& d = *c.destino;
+    d.ancho = ancho;
+    d.alto = alto;
+    d.radio2 = c.radio2;
+    d.alcance = c.radio2 >= 0 ? imaging::RaizEntera(c.radio2) : -1;
+    d.paso = ancha;
+    d.margen = margen;
+    d.bits.assign(static_cast<size_t>(ancha * alto), 0);
+  }
+  if (ancho == 0 || alto == 0 || r2max < 0) return;
+
   const auto total = static_cast<size_t>(ancha * alto + 2);  // one clear word before and after
   borrador.a.assign(total, 0);
   borrador.b.resize(total);
@@ -103,9 +94,8 @@ void ConstruirDilatados(std::span<const Crecimiento> crecimientos, BorradorDilat
     }
     if (siguienteFila == crecimientos.size()) break;
     crecerHasta(wMin);
-    Anadir(*crecimientos[siguienteFila].destino, crecida, ancha, margen, dy[siguienteFila]--);
+    Anadir(*crecimientos[siguienteFila].destino, crecida, dy[siguienteFila]--);
   }
-  for (const Crecimiento& c : crecimientos) Recortar(*c.destino);
 }
 
 }  // namespace trazea

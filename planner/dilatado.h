@@ -12,13 +12,15 @@ namespace trazea {
 
 struct MapaDilatado {
   int64_t ancho = 0, alto = 0;
-  int64_t palabras = 0;  // words per row, as in the source bitmap
   int64_t radio2 = -1;   // the squared distance it was grown by; -1: nothing built
   int64_t alcance = -1;  // the farthest a set pixel lies from its obstacle, along x or y
+  // Rows of `paso` words, pixel x of row y at bit x & 63 of word y·paso + margen + (x >> 6); the
+  // words on either side hold what grew off the image (set or not, they mean nothing).
+  int64_t paso = 0, margen = 0;
   std::vector<uint64_t> bits;
 
   bool En(int64_t x, int64_t y) const {
-    return ((bits[static_cast<size_t>(y * palabras + (x >> 6))] >> (x & 63)) & 1) != 0;
+    return ((bits[static_cast<size_t>(y * paso + margen + (x >> 6))] >> (x & 63)) & 1) != 0;
   }
 };
 

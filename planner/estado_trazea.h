@@ -90,6 +90,7 @@ struct Borrador {
   BorradorDilatado crecer;
   bool dilatadoListo = false;
   ClavesBits clavesHechas;      // what they were grown by
+  double radioHecho = -1.0;     // the last radius found to have those
   ClavesBits clavesPedidas;     // what the tests in a row asked for
   int64_t pruebasDelRadio = 0;  // how many
   CuentasPrefiltro cuentas;     // counted by Recta, read by tests and benchmarks

@@ -558,9 +558,13 @@ Veredicto PrefiltrarBits(const Borrador& b, double ax, double ay, double bx, dou
 // same radius are counted against what growing costs (about a word operation per word of the map
 // and pixel of the radius, both bitmaps together).
 bool DilatadoPara(Borrador& b, double r) {
+  if (b.dilatadoListo && r == b.radioHecho) return true;  // the usual case: a build's radius
   if (!(r >= kRadioMinimo && r <= kRadioMaximoBits)) return false;
   const ClavesBits c = ClavesDilatado(r);
-  if (b.dilatadoListo && b.clavesHechas == c) return true;
+  if (b.dilatadoListo && b.clavesHechas == c) {
+    b.radioHecho = r;
+    return true;
+  }
   if (b.clavesPedidas != c) {
     b.clavesPedidas = c;
     b.pruebasDelRadio = 0;
@@ -571,6 +575,7 @@ bool DilatadoPara(Borrador& b, double r) {
   const Crecimiento crecimientos[] = {{&b.fuera, c.fuera}, {&b.dentro, c.dentro}, {&b.disco, c.disco}};
   ConstruirDilatados(crecimientos, b.crecer, mb.ancho, mb.alto, mb.bits.data(), mb.palabras);
   b.clavesHechas = c;
+  b.radioHecho = r;
   b.dilatadoListo = true;
   return true;
 }

@@ -92,9 +92,6 @@ TEST(GrownBitmap, SetExactlyWithinTheSquaredDistanceOfAnObstaclePixel) {
         ASSERT_EQ(dentro.En(x, y), cerca <= c.dentro) << x << ", " << y << " on " << c.ancho << "x" << c.alto;
         ASSERT_EQ(medio.En(x, y), cerca <= r2Medio) << x << ", " << y << " on " << c.ancho << "x" << c.alto;
       }
-      // Nothing past the width.
-      for (int64_t x = c.ancho; x < 64 * o.palabras; ++x)
-        ASSERT_FALSE(fuera.En(x, y) || dentro.En(x, y) || medio.En(x, y));
     }
   }
 }
