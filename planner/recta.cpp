@@ -626,6 +626,9 @@ EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala) {
   // Centre and radius converted as Convertir converts them.
   const int64_t xc = Cercano32(x), yc = Cercano32(y), R = Cercano32(r);
   const MapaBits& mapa = b.mapa;
+  // The map grown by this disc, where the prefilter has it: one pixel says it.
+  if (b.dilatadoListo && b.disco.radio2 == R * R && xc >= 0 && yc >= 0 && xc < mapa.ancho && yc < mapa.alto)
+    return b.disco.En(xc, yc) ? EstadoDisco::Bloqueado : EstadoDisco::Libre;
   const int64_t d0 = std::max(-R, -yc), d1 = std::min(R, mapa.alto - 1 - yc);
   for (int64_t d = d0; d <= d1; ++d) {
     const int64_t w = imaging::SemiAnchoDisco(R, d);

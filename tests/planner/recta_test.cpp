@@ -620,6 +620,38 @@ TEST_F(SegmentoTest, BitmapPrefilteredAnswersAreTheWholeImageMethods) {
   EXPECT_EQ(despues.libres - antes.libres, libres);  // the clearance map had no part in it
 }
 
+// The end disc's answer, before and after the grown bitmaps of its radius exist, is whether an
+// obstacle pixel lies within the rounded radius of the rounded centre; centres off the image too.
+TEST_F(SegmentoTest, EndDiscIsBlockedExactlyWhereAnObstaclePixelIsUnderIt) {
+  std::mt19937 g(99);
+  const imaging::Imagen img = MapaAleatorio(g, 70, 50, 0.01);
+  Cargar(img, "discos.bmp");
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (const double r : {1.0, 2.5, 4.0, 10.0}) {
+    for (const bool conBits : {false, true}) {
+      if (conBits) {
+        // Enough tests of this radius for its bitmaps to be built.
+        for (int i = 0; i < 200; ++i) Recta({1.0 + i % 60, 1.0, 30.0, 40.0, r});
+      }
+      for (int i = 0; i < 400; ++i) {
+        const double x = -5.0 + u(g) * 80.0, y = -5.0 + u(g) * 60.0;
+        const auto xc = static_cast<int64_t>(std::nearbyint(x)), yc = static_cast<int64_t>(std::nearbyint(y));
+        const auto R = static_cast<int64_t>(std::nearbyint(r));
+        bool esperado = false;
+        for (int64_t py = 0; py < img.alto; ++py)
+          for (int64_t px = 0; px < img.ancho; ++px) {
+            const char* p = img.rgb.data() + 3 * (py * img.ancho + px);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0 && (px - xc) * (px - xc) + (py - yc) * (py - yc) <= R * R)
+              esperado = true;
+          }
+        ASSERT_EQ(trazea::DiscoDeExtremo(x, y, r, 1.0),
+                  esperado ? trazea::EstadoDisco::Bloqueado : trazea::EstadoDisco::Libre)
+            << x << ", " << y << " radius " << r << (conBits ? " with" : " without") << " the bitmaps";
+      }
+    }
+  }
+}
+
 // Once a prefilter is built, a write into the map still shows at the next test.
 TEST_F(SegmentoTest, AMapWrittenAfterAPrefilterIsBuiltIsSeen) {
   for (const bool bits : {false, true}) {
