@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "holgura.h"
 #include "interno.h"
 #include <imaging/disco.h>
@@ -247,6 +251,18 @@ void Construir(MapaBits& mb, MIL_ID id, uint64_t generacion, const imaging::Vist
     const uint8_t *r = v.banda[0] + o, *g = v.banda[1] + o, *b = v.banda[2] + o;
     uint64_t* fila = mb.bits.data() + y * mb.palabras;
     int64_t x = 0;
+#ifdef __SSE2__
+    // Sixteen pixels at once: a byte compare and its sign bits.
+    const __m128i cero = _mm_setzero_si128();
+    for (; x + 16 <= mb.ancho; x += 16) {
+      const __m128i juntos =
+          _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x))),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)));
+      const auto negros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(juntos, cero)));
+      fila[x >> 6] |= static_cast<uint64_t>(negros) << (x & 63);
+    }
+#endif
     for (; x + 8 <= mb.ancho; x += 8) {
       fila[x >> 6] |= BitsDeCeros(Ocho(r + x) | Ocho(g + x) | Ocho(b + x)) << (x & 63);
     }
