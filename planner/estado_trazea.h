@@ -130,12 +130,11 @@ struct EstadoModulo {
   std::vector<Velmor*> enUso;      // objects whose methods run, innermost last; EnUso
   std::vector<Velmor*> aplazados;  // deleted while in use (Velmor::operator delete), destroyed by EnUso
   Borrador borrador;               // the segment test's scratch; written by Recta only
-  // The last map file's decoded picture, kept so that the next load of the same size reuses its
-  // storage; written by CargarMapaCompleto only.
-  imaging::Imagen mapaLeido;
-  std::string lecturaMapa;  // the map file's bytes while the canvas parses them; Lienzo::CargarImagen
-  Aleatorio generador;      // the builders' generator; seeded by each builder call
-  Ganchos ganchos;          // the host's hooks; written by the Instalar* calls
+  Aleatorio generador;             // the builders' generator; seeded by each builder call
+  Ganchos ganchos;                 // the host's hooks; written by the Instalar* calls
+  // The last map file read (its bytes), kept so that the next load reuses the storage; written by
+  // Lienzo::Abrir only.
+  imaging::LecturaBmp lecturaBmp;
 };
 
 // What the hot paths read, without constructor, so that it is reached with no initialisation

@@ -39,6 +39,14 @@ class Lienzo {
   // not exist, 481 when it is not a readable bitmap; the old picture then stays. With `leida`,
   // the decoded picture is handed back, so that the image buffers need not read the file again.
   void CargarImagen(const std::string& fichero, imaging::Imagen* leida = nullptr);
+  // CargarImagen in two halves, so that the map buffer can be filled in the same pass: Abrir
+  // reads the file into `lectura` with CargarImagen's faults and makes room for the picture,
+  // changing nothing; Tomar then makes the picture read the canvas, and with a system also a new
+  // buffer of it (LecturaBmp::Volcar: its id, M_NULL when it cannot be allocated). Nothing may
+  // fault between the two.
+  void Abrir(const std::string& fichero, imaging::LecturaBmp& lectura);
+  void Tomar(const imaging::LecturaBmp& lectura);
+  MIL_ID Tomar(const imaging::LecturaBmp& lectura, MIL_ID sys);
   // Coordinate system (0, 0)-(ancho, alto): one user unit stays one image pixel whatever the
   // host passes, so there is nothing to keep.
   void FijarEscala(double /*ancho*/, double /*alto*/) {}
@@ -66,6 +74,8 @@ class Lienzo {
   bool GuardarPng(const std::string& fichero) const;
 
  private:
+  void Tomado(const imaging::LecturaBmp& lectura);
+
   int32_t ancho_ = 0, alto_ = 0;
   std::vector<int32_t> pixeles_;
   uint64_t version_ = 0;

@@ -1,7 +1,5 @@
 // The canvas `mapa`: packed 0x00BBGGRR pixels, one user unit per image pixel.
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <numbers>
@@ -53,49 +51,58 @@ bool Radio(double r, int64_t& R) {
 }  // namespace
 
 void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
-  std::error_code ec;
-  if (fichero.empty() || !std::filesystem::exists(fichero, ec)) LanzarFalla(53);
-  imaging::Imagen propia;
+  imaging::LecturaBmp& lectura = Estado().lecturaBmp;
+  Abrir(fichero, lectura);
+  if (leida != nullptr) {
+    try {
+      lectura.Decodificar(leida);
+    } catch (const std::bad_alloc&) {
+      LanzarFalla(7);
+    }
+  }
+  Tomar(lectura);
+}
+
+void Lienzo::Abrir(const std::string& fichero, imaging::LecturaBmp& lectura) {
+  if (fichero.empty()) LanzarFalla(53);
   std::string error;
+  if (!lectura.Abrir(fichero, &error)) {
+    // Missing, or there but not readable as a bitmap.
+    std::error_code ec;
+    if (!std::filesystem::exists(fichero, ec)) LanzarFalla(53);
+    LanzarFalla(481);
+  }
   // Decided on the headers alone, before the file is read: a picture too large for the image
   // buffers would otherwise be read whole, only for the buffers to refuse it.
-  int32_t ancho = 0, alto = 0;
-  if (imaging::TamanoBmp(fichero, &ancho, &alto, &error) && !imaging::CabeEnBuffer(ancho, alto)) {
-    LanzarFalla(7, "Out of memory: a map of " + std::to_string(ancho) + " x " + std::to_string(alto) +
-                       " pixels does not fit the image buffers");
+  if (!imaging::CabeEnBuffer(lectura.Ancho(), lectura.Alto())) {
+    LanzarFalla(7, "Out of memory: a map of " + std::to_string(lectura.Ancho()) + " x " +
+                       std::to_string(lectura.Alto()) + " pixels does not fit the image buffers");
   }
-  // Decoded into the caller's picture, whose storage a load of the same size reuses; the canvas
-  // keeps its own storage too, and is written only once the file is known good.
-  imaging::Imagen& img = leida != nullptr ? *leida : propia;
   try {
-    if (!imaging::CargarBmp(fichero, &img, &error, &Estado().lecturaMapa)) LanzarFalla(481);
-    const size_t n = static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto);
-    if (n > pixeles_.capacity()) {
-      pixeles_ = std::vector<int32_t>(n);  // not resize: the old pixels need no copy
-    } else {
-      pixeles_.resize(n);
-    }
+    if (!lectura.Leer(&error)) LanzarFalla(481);
+    // Room only: the pixels stay as they are until Tomar.
+    pixeles_.reserve(static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto()));
   } catch (const std::bad_alloc&) {
     LanzarFalla(7);
   }
-  const auto* __restrict__ rgb = reinterpret_cast<const unsigned char*>(img.rgb.data());
-  int32_t* __restrict__ destino = pixeles_.data();
-  const size_t n = pixeles_.size();
-  // Four bytes read at once, the fourth (the next pixel's red) masked off; the last pixel, whose
-  // fourth byte is not the picture's, byte by byte.
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 1 < n; ++i) {
-      uint32_t v;
-      std::memcpy(&v, rgb + 3 * i, sizeof v);
-      destino[i] = static_cast<int32_t>(v & 0xFFFFFFu);
-    }
-  }
-  for (; i < n; ++i) {
-    destino[i] = static_cast<int32_t>(rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16));
-  }
-  ancho_ = img.ancho;
-  alto_ = img.alto;
+}
+
+void Lienzo::Tomar(const imaging::LecturaBmp& lectura) {
+  pixeles_.resize(static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto()));
+  lectura.Empaquetar(pixeles_.data());
+  Tomado(lectura);
+}
+
+MIL_ID Lienzo::Tomar(const imaging::LecturaBmp& lectura, MIL_ID sys) {
+  pixeles_.resize(static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto()));
+  const MIL_ID id = lectura.Volcar(sys, M_ATRIB_MAPA, pixeles_.data(), nullptr);
+  Tomado(lectura);
+  return id;
+}
+
+void Lienzo::Tomado(const imaging::LecturaBmp& lectura) {
+  ancho_ = lectura.Ancho();
+  alto_ = lectura.Alto();
   ++version_;
 }
 

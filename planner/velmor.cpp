@@ -122,11 +122,16 @@ VentanaDepuracion& Ventana() {
   return *e.buffer;
 }
 
-void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imaging::Imagen* leida) {
-  // Buffers on no system would leave the builders nothing to test against.
+namespace {
+
+// Buffers on no system would leave the builders nothing to test against.
+void ComprobarSistema(int32_t Sys) {
   if (!imaging::EsSistema(Sys))
     LanzarFalla(5, "Invalid procedure call or argument: Sys names no imaging system");
-  EstadoModulo& e = Estado();
+}
+
+// The pair of the last load is freed, and the new one's system noted.
+void SoltarPar(EstadoModulo& e, int32_t App, int32_t Sys) {
   auto& par = e.parCargado;
   if (par.vivo) {
     par.vivo = false;
@@ -135,32 +140,53 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imag
   }
   e.AplicacionMIL = App;
   e.SistemaMIL = Sys;
-  MIL_INT ancho = 0, alto = 0;
-  MbufDiskInquire(fichero.c_str(), M_SIZE_X, &ancho);
-  MbufDiskInquire(fichero.c_str(), M_SIZE_Y, &alto);
-  MbufAllocColor(e.SistemaMIL, 3, ancho, alto, 8, M_ATRIB_MAPA, &e.BufferMapa);
-  MbufAllocColor(e.SistemaMIL, 3, ancho, alto, 8, M_ATRIB_MAPA, &e.BufferTrabajo);
+}
+
+// Ends the load once both buffers are asked for: fault 7 when either could not be allocated.
+void CerrarPar(EstadoModulo& e) {
   if (e.BufferMapa == M_NULL || e.BufferTrabajo == M_NULL) {
     if (e.BufferTrabajo != M_NULL) MbufFree(e.BufferTrabajo);
     if (e.BufferMapa != M_NULL) MbufFree(e.BufferMapa);
     LanzarFalla(7, "Out of memory: the image buffers of the map could not be allocated");
   }
+  e.parCargado.mapa = e.BufferMapa;
+  e.parCargado.trabajo = e.BufferTrabajo;
+  e.parCargado.vivo = true;
+}
+
+}  // namespace
+
+void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imaging::Imagen* leida) {
+  ComprobarSistema(Sys);
+  EstadoModulo& e = Estado();
+  SoltarPar(e, App, Sys);
+  MIL_INT ancho = 0, alto = 0;
+  MbufDiskInquire(fichero.c_str(), M_SIZE_X, &ancho);
+  MbufDiskInquire(fichero.c_str(), M_SIZE_Y, &alto);
+  MbufAllocColor(e.SistemaMIL, 3, ancho, alto, 8, M_ATRIB_MAPA, &e.BufferMapa);
+  imaging::AsignarColorGris(e.SistemaMIL, ancho, alto, M_ATRIB_MAPA, 255, &e.BufferTrabajo);
+  CerrarPar(e);
   if (leida != nullptr) {
     imaging::CargarImagen(*leida, e.BufferMapa);
   } else {
     MbufLoad(fichero.c_str(), e.BufferMapa);
   }
-  MbufClear(e.BufferTrabajo, 255.0);
-  par.mapa = e.BufferMapa;
-  par.trabajo = e.BufferTrabajo;
-  par.vivo = true;
 }
 
 void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys) {
-  // One read of the file: the canvas decodes it, the map buffer takes the same picture.
-  imaging::Imagen& leida = Estado().mapaLeido;
-  Ventana().mapa.CargarImagen(fichero, &leida);
-  CargarMapa(fichero, App, Sys, &leida);
+  // One read of the file: the canvas and the map buffer take its picture in one pass.
+  EstadoModulo& e = Estado();
+  Lienzo& lienzo = Ventana().mapa;
+  imaging::LecturaBmp& lectura = e.lecturaBmp;
+  lienzo.Abrir(fichero, lectura);
+  if (!imaging::EsSistema(Sys)) {
+    lienzo.Tomar(lectura);
+    ComprobarSistema(Sys);
+  }
+  SoltarPar(e, App, Sys);
+  e.BufferMapa = lienzo.Tomar(lectura, Sys);
+  imaging::AsignarColorGris(Sys, lectura.Ancho(), lectura.Alto(), M_ATRIB_MAPA, 255, &e.BufferTrabajo);
+  CerrarPar(e);
 }
 
 GuardiaPlanificacion::GuardiaPlanificacion() {

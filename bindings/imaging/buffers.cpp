@@ -82,6 +82,44 @@ MIL_ID Devolver(MIL_ID id, MIL_ID* salida) {
 
 }  // namespace
 
+MIL_ID AsignarBuffer(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, MIL_INT bits, int32_t gris) {
+  constexpr const char* kOp = "MbufAllocColor";
+  if (!SistemaValido(sys, kOp)) return M_NULL;
+  if (bandas != 3 || bits != 8) {
+    Avisar(kOp, "only 3 bands of 8 bits are supported (asked " + std::to_string(bandas) + " x " +
+                    std::to_string(bits) + ")");
+    return M_NULL;
+  }
+  if (!imaging::CabeEnBuffer(ancho, alto)) {
+    Avisar(kOp, "size " + std::to_string(ancho) + " x " + std::to_string(alto) + " refused");
+    return M_NULL;
+  }
+  Objeto o;
+  o.tipo = Tipo::Buffer;
+  try {
+    o.pixeles = std::make_shared<Pixeles>();
+    o.pixeles->ancho = ancho;
+    o.pixeles->alto = alto;
+    const size_t bytes = static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 3;
+    const uint8_t relleno = gris < 0 ? 0 : static_cast<uint8_t>(gris);
+    auto& reciclados = R().reciclados;
+    const auto mismo = std::find_if(reciclados.begin(), reciclados.end(),
+                                    [&](const std::vector<uint8_t>& d) { return d.size() == bytes; });
+    if (bytes > 0 && mismo != reciclados.end()) {
+      o.pixeles->datos.swap(*mismo);
+      if (gris >= 0) std::memset(o.pixeles->datos.data(), relleno, bytes);
+    } else {
+      o.pixeles->datos.assign(bytes, relleno);
+    }
+  } catch (const std::bad_alloc&) {
+    Avisar(kOp, "out of memory");
+    return M_NULL;
+  }
+  o.ancho = ancho;
+  o.alto = alto;
+  return Registrar(std::move(o), kOp);
+}
+
 std::mutex& Cerrojo() {
   return R().cerrojo;
 }
@@ -141,21 +179,6 @@ Vista VistaDeObjeto(const Objeto& buf) {
 
 bool Solapan(const Objeto& a, const Objeto& b) {
   return a.pixeles == b.pixeles;
-}
-
-Color ColorDe(double valor) {
-  Color c;
-  if (!(valor > 0.0)) return c;  // negative and not-a-number: black
-  const double v = std::min(std::round(valor), 4294967295.0);
-  const uint32_t u = static_cast<uint32_t>(v);
-  if (u < 256) {
-    c.banda[0] = c.banda[1] = c.banda[2] = static_cast<uint8_t>(u);
-  } else {
-    c.banda[0] = static_cast<uint8_t>(u & 0xFF);
-    c.banda[1] = static_cast<uint8_t>((u >> 8) & 0xFF);
-    c.banda[2] = static_cast<uint8_t>((u >> 16) & 0xFF);
-  }
-  return c;
 }
 
 Imagen ImagenDeVista(const Vista& v) {
@@ -229,41 +252,16 @@ void MsysFree(MIL_ID sys) {
 
 MIL_ID MbufAllocColor(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, MIL_INT bits,
                       MIL_INT /*atributo*/, MIL_ID* buf) {
-  constexpr const char* kOp = "MbufAllocColor";
   std::lock_guard<std::mutex> l(Cerrojo());
-  if (!SistemaValido(sys, kOp)) return Devolver(M_NULL, buf);
-  if (bandas != 3 || bits != 8) {
-    Avisar(kOp, "only 3 bands of 8 bits are supported (asked " + std::to_string(bandas) + " x " +
-                    std::to_string(bits) + ")");
-    return Devolver(M_NULL, buf);
-  }
-  if (!imaging::CabeEnBuffer(ancho, alto)) {
-    Avisar(kOp, "size " + std::to_string(ancho) + " x " + std::to_string(alto) + " refused");
-    return Devolver(M_NULL, buf);
-  }
-  Objeto o;
-  o.tipo = Tipo::Buffer;
-  try {
-    o.pixeles = std::make_shared<Pixeles>();
-    o.pixeles->ancho = ancho;
-    o.pixeles->alto = alto;
-    const size_t bytes = static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 3;
-    auto& reciclados = R().reciclados;
-    const auto mismo = std::find_if(reciclados.begin(), reciclados.end(),
-                                    [&](const std::vector<uint8_t>& d) { return d.size() == bytes; });
-    if (bytes > 0 && mismo != reciclados.end()) {
-      o.pixeles->datos.swap(*mismo);
-      std::memset(o.pixeles->datos.data(), 0, bytes);
-    } else {
-      o.pixeles->datos.assign(bytes, 0);
-    }
-  } catch (const std::bad_alloc&) {
-    Avisar(kOp, "out of memory");
-    return Devolver(M_NULL, buf);
-  }
-  o.ancho = ancho;
-  o.alto = alto;
-  return Devolver(Registrar(std::move(o), kOp), buf);
+  return Devolver(AsignarBuffer(sys, bandas, ancho, alto, bits, 0), buf);
+}
+
+MIL_ID imaging::AsignarColorGris(MIL_ID sys, MIL_INT ancho, MIL_INT alto, MIL_INT /*atributo*/, uint8_t gris,
+                                 MIL_ID* buf) {
+  Escritura l;
+  const MIL_ID id = AsignarBuffer(sys, 3, ancho, alto, 8, gris);
+  if (id != M_NULL) Escrito(*Encontrar(id, Tipo::Buffer));  // counted as the clear it stands for
+  return Devolver(id, buf);
 }
 
 MIL_ID MbufChild2d(MIL_ID padre, MIL_INT x, MIL_INT y, MIL_INT ancho, MIL_INT alto, MIL_ID* hijo) {

@@ -21,6 +21,8 @@ class Fichero {
   uint64_t Tamano() const { return tamano_; }
   // Appends the next `n` bytes (fewer at the end of the file); false on a read error.
   bool Leer(size_t n, std::string* datos);
+  // The same into the caller's storage (room for `n` bytes), with the count read in `hechos`.
+  bool LeerEn(size_t n, char* destino, size_t* hechos);
 
  private:
   int descriptor_ = -1;

@@ -37,19 +37,28 @@ bool Fichero::Leer(size_t n, std::string* datos) {
   const size_t inicio = datos->size();
   datos->resize(inicio + n);
   size_t hechos = 0;
-  while (hechos < n) {
-    const ssize_t r = ::read(descriptor_, datos->data() + inicio + hechos, n - hechos);
+  const bool ok = LeerEn(n, datos->data() + inicio, &hechos);
+  datos->resize(inicio + hechos);
+  return ok;
+}
+
+bool Fichero::LeerEn(size_t n, char* destino, size_t* hechos) {
+  n = static_cast<size_t>(std::min<uint64_t>(n, tamano_ - leidos_));
+  size_t h = 0;
+  bool ok = true;
+  while (h < n) {
+    const ssize_t r = ::read(descriptor_, destino + h, n - h);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
-      datos->resize(inicio + hechos);
-      return false;
+      ok = false;
+      break;
     }
     if (r == 0) break;  // shorter than when it was opened
-    hechos += static_cast<size_t>(r);
+    h += static_cast<size_t>(r);
   }
-  leidos_ += hechos;
-  datos->resize(inicio + hechos);
-  return true;
+  leidos_ += h;
+  *hechos = h;
+  return ok;
 }
 
 }  // namespace imaging::interno

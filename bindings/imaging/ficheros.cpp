@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "fichero.h"
 #include "fichero_nuevo.h"
@@ -25,13 +29,13 @@ constexpr int64_t kLadoMaximoBmp = 30000;
 constexpr size_t kCabeceraFichero = 14;
 constexpr uint32_t kCabeceraInfo = 40;
 
-uint32_t Leer32(const std::string& d, size_t i) {
+uint32_t Leer32(std::string_view d, size_t i) {
   return static_cast<uint32_t>(static_cast<uint8_t>(d[i])) |
          static_cast<uint32_t>(static_cast<uint8_t>(d[i + 1])) << 8 |
          static_cast<uint32_t>(static_cast<uint8_t>(d[i + 2])) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(d[i + 3])) << 24;
 }
-uint16_t Leer16(const std::string& d, size_t i) {
+uint16_t Leer16(std::string_view d, size_t i) {
   return static_cast<uint16_t>(static_cast<uint8_t>(d[i]) | static_cast<uint8_t>(d[i + 1]) << 8);
 }
 void Poner32(std::string& d, uint32_t v) {
@@ -64,7 +68,7 @@ constexpr size_t kCabeceraLeida = kCabeceraFichero + kCabeceraInfo;
 // least kCabeceraLeida of them, or the whole file): a true answer means the file holds the pixels.
 // With `soloCabeceras` only the headers are checked (the size neither against the limits nor
 // against the data).
-bool AnalizarCabecera(const std::string& d, uint64_t total, Cabecera* c, std::string* error,
+bool AnalizarCabecera(std::string_view d, uint64_t total, Cabecera* c, std::string* error,
                       bool soloCabeceras = false) {
   if (total < kCabeceraFichero || d.size() < kCabeceraFichero) return Fallo(error, "truncated file header");
   if (d[0] != 'B' || d[1] != 'M') return Fallo(error, "not a bitmap (no BM signature)");
@@ -126,30 +130,14 @@ bool ImagenValida(const Imagen& img) {
          img.rgb.size() == static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto) * 3;
 }
 
-}  // namespace
-
-bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
-  Cabecera c;
-  if (!AnalizarCabecera(datos, datos.size(), &c, error)) return false;
+// The pixels of a checked file, its bytes from `datos`, as top-down r, g, b bytes.
+void DecodificarFilas(const char* datos, const Cabecera& c, char* rgb) {
   const size_t fila = BytesFila(c.ancho), ancho = static_cast<size_t>(c.ancho),
                alto = static_cast<size_t>(c.alto);
-  Imagen img;
-  img.ancho = c.ancho;
-  img.alto = c.alto;
-  // The caller's storage, when it has some: every byte is written below, and a picture of the
-  // same size then needs no allocation and no clearing.
-  if (imagen != nullptr) img.rgb.swap(imagen->rgb);
-  try {
-    img.rgb.resize(ancho * alto * 3);
-  } catch (...) {
-    if (imagen != nullptr) img.rgb.swap(imagen->rgb);
-    throw;
-  }
   for (size_t y = 0; y < alto; ++y) {
     // Distinct buffers: said so, so that the row's loop need not reload what it stored.
-    const char* __restrict__ origen =
-        datos.data() + c.inicioPixeles + (c.abajoArriba ? alto - 1 - y : y) * fila;
-    char* __restrict__ destino = img.rgb.data() + y * ancho * 3;
+    const char* __restrict__ origen = datos + c.inicioPixeles + (c.abajoArriba ? alto - 1 - y : y) * fila;
+    char* __restrict__ destino = rgb + y * ancho * 3;
     size_t x = 0;
     if constexpr (std::endian::native == std::endian::little) {
       // Four bytes a pixel, reversed in a register; the fourth written is the next pixel's first,
@@ -167,6 +155,27 @@ bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
       destino[3 * x + 2] = origen[3 * x];
     }
   }
+}
+
+}  // namespace
+
+bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
+  Cabecera c;
+  if (!AnalizarCabecera(datos, datos.size(), &c, error)) return false;
+  const size_t ancho = static_cast<size_t>(c.ancho), alto = static_cast<size_t>(c.alto);
+  Imagen img;
+  img.ancho = c.ancho;
+  img.alto = c.alto;
+  // The caller's storage, when it has some: every byte is written below, and a picture of the
+  // same size then needs no allocation and no clearing.
+  if (imagen != nullptr) img.rgb.swap(imagen->rgb);
+  try {
+    img.rgb.resize(ancho * alto * 3);
+  } catch (...) {
+    if (imagen != nullptr) img.rgb.swap(imagen->rgb);
+    throw;
+  }
+  DecodificarFilas(datos.data(), c, img.rgb.data());
   if (imagen != nullptr) *imagen = std::move(img);
   return true;
 }
@@ -393,6 +402,200 @@ bool CargarImagen(const Imagen& imagen, MIL_ID buf) {
     return false;
   }
   return Volcar(imagen, buf, kOp);
+}
+
+namespace {
+
+// One row of the file's pixels (b, g, r bytes) as packed 0x00BBGGRR words and/or onto the three
+// bands of a buffer's row.
+template <bool kEmpaquetar, bool kBandas>
+void FilaBmp(const uint8_t* __restrict__ origen, size_t ancho, int32_t* __restrict__ palabras,
+             uint8_t* __restrict__ r, uint8_t* __restrict__ g, uint8_t* __restrict__ b) {
+  size_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four bytes a pixel; the fourth is the next pixel's, so the row's last pixel goes byte by byte.
+    for (; x + 1 < ancho; ++x) {
+      uint32_t v;
+      std::memcpy(&v, origen + 3 * x, sizeof v);
+      if constexpr (kEmpaquetar) palabras[x] = static_cast<int32_t>(__builtin_bswap32(v) >> 8);
+      if constexpr (kBandas) {
+        r[x] = static_cast<uint8_t>(v >> 16);
+        g[x] = static_cast<uint8_t>(v >> 8);
+        b[x] = static_cast<uint8_t>(v);
+      }
+    }
+  }
+  for (; x < ancho; ++x) {
+    const uint8_t rojo = origen[3 * x + 2], verde = origen[3 * x + 1], azul = origen[3 * x];
+    if constexpr (kEmpaquetar) palabras[x] = static_cast<int32_t>(rojo | verde << 8 | azul << 16);
+    if constexpr (kBandas) {
+      r[x] = rojo;
+      g[x] = verde;
+      b[x] = azul;
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// The same, sixteen pixels at a time with byte shuffles, where the processor has them; the last
+// pixels of the row (fewer than eighteen: the loads read 52 bytes from the first) go through FilaBmp.
+template <bool kEmpaquetar, bool kBandas>
+__attribute__((target("ssse3"))) void FilaBmpSsse3(const uint8_t* __restrict__ origen, size_t ancho,
+                                                   int32_t* __restrict__ palabras, uint8_t* __restrict__ r,
+                                                   uint8_t* __restrict__ g, uint8_t* __restrict__ b) {
+  // Of four pixels (12 bytes b, g, r): the words r | g << 8 | b << 16, and the bytes by band.
+  const __m128i aPalabras = _mm_setr_epi8(2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128);
+  const __m128i aBandas = _mm_setr_epi8(2, 5, 8, 11, 1, 4, 7, 10, 0, 3, 6, 9, -128, -128, -128, -128);
+  size_t x = 0;
+  for (; x + 18 <= ancho; x += 16) {
+    __m128i l[4];
+    for (int k = 0; k < 4; ++k)
+      l[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(origen + 3 * x + 12 * static_cast<size_t>(k)));
+    if constexpr (kEmpaquetar) {
+      for (int k = 0; k < 4; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(palabras + x + 4 * static_cast<size_t>(k)),
+                         _mm_shuffle_epi8(l[k], aPalabras));
+    }
+    if constexpr (kBandas) {
+      const __m128i t0 = _mm_shuffle_epi8(l[0], aBandas), t1 = _mm_shuffle_epi8(l[1], aBandas);
+      const __m128i t2 = _mm_shuffle_epi8(l[2], aBandas), t3 = _mm_shuffle_epi8(l[3], aBandas);
+      const __m128i bajo01 = _mm_unpacklo_epi32(t0, t1), bajo23 = _mm_unpacklo_epi32(t2, t3);
+      const __m128i alto01 = _mm_unpackhi_epi32(t0, t1), alto23 = _mm_unpackhi_epi32(t2, t3);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), _mm_unpacklo_epi64(bajo01, bajo23));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x), _mm_unpackhi_epi64(bajo01, bajo23));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm_unpacklo_epi64(alto01, alto23));
+    }
+  }
+  FilaBmp<kEmpaquetar, kBandas>(origen + 3 * x, ancho - x, kEmpaquetar ? palabras + x : nullptr,
+                                kBandas ? r + x : nullptr, kBandas ? g + x : nullptr,
+                                kBandas ? b + x : nullptr);
+}
+#endif
+
+template <bool kEmpaquetar, bool kBandas>
+void Fila(const uint8_t* origen, size_t ancho, int32_t* palabras, uint8_t* r, uint8_t* g, uint8_t* b) {
+#if defined(__x86_64__)
+  static const bool conSsse3 = __builtin_cpu_supports("ssse3");
+  if (conSsse3) {
+    FilaBmpSsse3<kEmpaquetar, kBandas>(origen, ancho, palabras, r, g, b);
+    return;
+  }
+#endif
+  FilaBmp<kEmpaquetar, kBandas>(origen, ancho, palabras, r, g, b);
+}
+
+}  // namespace
+
+LecturaBmp::LecturaBmp() = default;
+LecturaBmp::~LecturaBmp() = default;
+
+bool LecturaBmp::Abrir(const std::string& fichero, std::string* error) {
+  // As TamanoBmp: the headers alone.
+  fichero_ = std::make_unique<interno::Fichero>();
+  nombre_ = fichero;
+  tamano_ = 0;
+  ancho_ = alto_ = 0;
+  leido_ = false;
+  bool ok = fichero_->Abrir(fichero, error);
+  if (ok) {
+    if (capacidad_ < kCabeceraLeida) {
+      datos_ = std::make_unique_for_overwrite<char[]>(kCabeceraLeida);
+      capacidad_ = kCabeceraLeida;
+    }
+    ok = fichero_->LeerEn(kCabeceraLeida, datos_.get(), &tamano_) || Fallo(error, "cannot read " + fichero);
+  }
+  Cabecera c;
+  ok = ok && AnalizarCabecera({datos_.get(), tamano_}, fichero_->Tamano(), &c, error, true);
+  if (!ok) {
+    fichero_.reset();
+    return false;
+  }
+  ancho_ = c.ancho;
+  alto_ = c.alto;
+  return true;
+}
+
+bool LecturaBmp::Leer(std::string* error) {
+  // As CargarBmp: the headers checked in full, the pixels up to their end, the whole checked again.
+  const std::unique_ptr<interno::Fichero> f = std::move(fichero_);
+  if (f == nullptr) return Fallo(error, "no file opened");
+  Cabecera c;
+  if (!AnalizarCabecera({datos_.get(), tamano_}, f->Tamano(), &c, error)) return false;
+  const size_t fin = c.inicioPixeles + BytesFila(c.ancho) * static_cast<size_t>(c.alto);
+  if (capacidad_ < fin) {
+    // Only the bytes read so far need keeping: the rest is overwritten by the read.
+    auto nuevos = std::make_unique_for_overwrite<char[]>(fin);
+    std::memcpy(nuevos.get(), datos_.get(), tamano_);
+    datos_ = std::move(nuevos);
+    capacidad_ = fin;
+  }
+  size_t hechos = 0;
+  if (!f->LeerEn(fin - tamano_, datos_.get() + tamano_, &hechos)) {
+    tamano_ += hechos;
+    return Fallo(error, "cannot read " + nombre_);
+  }
+  tamano_ += hechos;
+  if (!AnalizarCabecera({datos_.get(), tamano_}, tamano_, &c, error)) return false;
+  ancho_ = c.ancho;
+  alto_ = c.alto;
+  abajoArriba_ = c.abajoArriba;
+  inicioPixeles_ = c.inicioPixeles;
+  leido_ = true;
+  return true;
+}
+
+void LecturaBmp::Recorrer(int32_t* empaquetado, const Vista* vista) const {
+  if (!leido_) return;
+  const size_t fila = BytesFila(ancho_), ancho = static_cast<size_t>(ancho_),
+               alto = static_cast<size_t>(alto_);
+  const auto* base = reinterpret_cast<const uint8_t*>(datos_.get()) + inicioPixeles_;
+  for (size_t y = 0; y < alto; ++y) {
+    const uint8_t* origen = base + (abajoArriba_ ? alto - 1 - y : y) * fila;
+    int32_t* palabras = empaquetado != nullptr ? empaquetado + y * ancho : nullptr;
+    if (vista == nullptr) {
+      Fila<true, false>(origen, ancho, palabras, nullptr, nullptr, nullptr);
+      continue;
+    }
+    const size_t i = y * static_cast<size_t>(vista->paso);
+    if (palabras != nullptr) {
+      Fila<true, true>(origen, ancho, palabras, vista->banda[0] + i, vista->banda[1] + i,
+                       vista->banda[2] + i);
+    } else {
+      Fila<false, true>(origen, ancho, nullptr, vista->banda[0] + i, vista->banda[1] + i,
+                        vista->banda[2] + i);
+    }
+  }
+}
+
+MIL_ID LecturaBmp::Volcar(MIL_ID sys, MIL_INT /*atributo*/, int32_t* empaquetado, MIL_ID* buf) const {
+  MIL_ID id = M_NULL;
+  if (leido_) {
+    interno::Escritura l;
+    // Left as it comes: every pixel of the buffer is written below, under the same lock.
+    id = interno::AsignarBuffer(sys, 3, ancho_, alto_, 8, -1);
+    if (id != M_NULL) {
+      const interno::Objeto& o = *interno::Encontrar(id, interno::Tipo::Buffer);
+      interno::Escrito(o);
+      const Vista v = interno::VistaDeObjeto(o);
+      Recorrer(empaquetado, &v);
+    }
+  }
+  if (id == M_NULL && empaquetado != nullptr) Recorrer(empaquetado, nullptr);
+  if (buf != nullptr) *buf = id;
+  return id;
+}
+
+void LecturaBmp::Decodificar(Imagen* imagen) const {
+  if (!leido_) return;
+  Cabecera c;
+  c.ancho = ancho_;
+  c.alto = alto_;
+  c.abajoArriba = abajoArriba_;
+  c.inicioPixeles = inicioPixeles_;
+  imagen->ancho = ancho_;
+  imagen->alto = alto_;
+  imagen->rgb.resize(static_cast<size_t>(ancho_) * static_cast<size_t>(alto_) * 3);
+  DecodificarFilas(datos_.get(), c, imagen->rgb.data());
 }
 
 }  // namespace imaging

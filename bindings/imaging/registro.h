@@ -68,6 +68,10 @@ const Objeto* Encontrar(MIL_ID id, Tipo tipo);
 void Borrar(MIL_ID id);
 // A system id for an allocation: M_DEFAULT (the default system) or one of MsysAlloc.
 bool SistemaValido(MIL_ID sys, const char* operacion);
+// MbufAllocColor's allocation, its checks and messages included: M_NULL after a message. The
+// pixels are the grey level `gris`, or with gris < 0 left as they come, for a caller that writes
+// every one of them before anything reads them.
+MIL_ID AsignarBuffer(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, MIL_INT bits, int32_t gris);
 
 Vista VistaDeObjeto(const Objeto& buf);
 // Displays that show a buffer in a host window (pantalla.cpp): how many there are, the pixels an
@@ -101,7 +105,25 @@ class Escritura {
 bool Solapan(const Objeto& a, const Objeto& b);
 
 // Colour rule: below 256 a grey level for all bands, else packed 0x40BBGGRR (red lowest).
-Color ColorDe(double valor);
+// Values are rounded half away from zero, beyond 32 bits taken as 0xFFFFFFFF; negative and
+// not-a-number are black. Inline, and built in a register: the segment test sets a colour for
+// every test it makes.
+inline Color ColorDe(double valor) {
+  uint32_t u = 0;
+  if (valor >= 4294967295.0) {
+    u = 0xFFFFFFFFu;
+  } else if (valor > 0.0) {
+    // Truncation and the fraction are exact below 2^32, so this is the rounding of std::round.
+    const auto t = static_cast<uint32_t>(valor);
+    u = t + (valor - static_cast<double>(t) >= 0.5 ? 1u : 0u);
+  }
+  const uint32_t rgb = u < 256 ? u * 0x010101u : u;
+  Color c;
+  c.banda[0] = static_cast<uint8_t>(rgb & 0xFF);
+  c.banda[1] = static_cast<uint8_t>((rgb >> 8) & 0xFF);
+  c.banda[2] = static_cast<uint8_t>((rgb >> 16) & 0xFF);
+  return c;
+}
 // The current colour of a graphics context (M_DEFAULT or allocated); false after a message.
 bool ColorDeContexto(MIL_ID ctx, const char* operacion, Color* color);
 

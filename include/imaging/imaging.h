@@ -12,7 +12,9 @@
 // the flag 0x40 in the top byte and red in the lowest byte (0x40BBGGRR).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <imaging/linea.h>
@@ -194,5 +196,58 @@ IMAGING_API int32_t ObjetosVivos();
 IMAGING_API bool CargarImagen(const Imagen& imagen, MIL_ID buf);
 // The whole of a regular file, as it was when opened; false with the reason otherwise.
 IMAGING_API bool LeerFicheroRegular(const std::string& fichero, std::string* datos, std::string* error);
+
+// MbufAllocColor (3 bands of 8 bits) followed by MbufClear(buf, gris), in one pass over the
+// pixels: the same checks, messages, id and write count.
+IMAGING_API MIL_ID AsignarColorGris(MIL_ID sys, MIL_INT ancho, MIL_INT alto, MIL_INT atributo, uint8_t gris,
+                                    MIL_ID* buf);
+
+namespace interno {
+class Fichero;
+}
+
+// One read of a bitmap file for several targets, in two steps so that the caller can decide on
+// the declared size before the pixels are read: Abrir opens the file and checks its headers as
+// TamanoBmp does, Leer reads the pixels and checks the file as CargarBmp does (and closes it).
+// The picture read then goes into a new buffer and onto packed words in one pass. The bytes'
+// storage is kept for the next file.
+class IMAGING_API LecturaBmp {
+ public:
+  LecturaBmp();
+  ~LecturaBmp();
+  LecturaBmp(const LecturaBmp&) = delete;
+  LecturaBmp& operator=(const LecturaBmp&) = delete;
+
+  // False, and why in `error`: the file cannot be opened, is no regular file, or its headers
+  // are not those of an uncompressed 24-bit bitmap.
+  bool Abrir(const std::string& fichero, std::string* error);
+  // The size the headers declare, after a true Abrir.
+  int32_t Ancho() const { return ancho_; }
+  int32_t Alto() const { return alto_; }
+  // After a true Abrir; false, and why, when CargarBmp would refuse the file.
+  bool Leer(std::string* error);
+  // The three below do nothing (Volcar allocates nothing and answers M_NULL) unless the last Leer
+  // since Abrir was true.
+  // The picture as ancho × alto words 0x00BBGGRR (red lowest), rows top-down,
+  // into `empaquetado` (when not null) and into a new buffer of its size (MbufAllocColor's checks,
+  // messages and id; the buffer counts as loaded once), both in one pass. When the buffer cannot
+  // be allocated, M_NULL, and the words are written all the same.
+  MIL_ID Volcar(MIL_ID sys, MIL_INT atributo, int32_t* empaquetado, MIL_ID* buf) const;
+  // The words alone.
+  void Empaquetar(int32_t* empaquetado) const { Recorrer(empaquetado, nullptr); }
+  // The picture as CargarBmp decodes it.
+  void Decodificar(Imagen* imagen) const;
+
+ private:
+  void Recorrer(int32_t* empaquetado, const Vista* vista) const;
+
+  std::unique_ptr<interno::Fichero> fichero_;
+  std::string nombre_;
+  std::unique_ptr<char[]> datos_;  // the file's bytes up to the end of the pixels
+  size_t capacidad_ = 0, tamano_ = 0;
+  int32_t ancho_ = 0, alto_ = 0;
+  bool abajoArriba_ = true, leido_ = false;
+  size_t inicioPixeles_ = 0;
+};
 
 }  // namespace imaging

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -161,15 +162,63 @@ TEST(Buffers, AllocationIsZeroFilledAndRefusesWhatItCannotHold) {
   }
 }
 
+// The allocation that stands for MbufAllocColor and MbufClear: the same ids, messages, pixels and
+// write count, also where it takes the storage of freed, written buffers.
+TEST(Buffers, GreyAllocationIsAnAllocationAndAClear) {
+  {
+    Buf sucio1(4, 3), sucio2(4, 3);
+    MbufClear(sucio1, 7.0);
+    MbufClear(sucio2, 0x40332211);
+  }
+  for (const uint8_t gris : {uint8_t{255}, uint8_t{0}, uint8_t{90}}) {
+    SCOPED_TRACE(int{gris});
+    Buf referencia(4, 3);
+    MbufClear(referencia, gris);
+    MIL_ID id = M_NULL;
+    EXPECT_EQ(imaging::AsignarColorGris(M_DEFAULT, 4, 3, M_ATRIB_MAPA, gris, &id), referencia.id + 1);
+    EXPECT_EQ(id, referencia.id + 1);
+    EXPECT_EQ(prueba::Volcado(id), prueba::Volcado(referencia));
+    EXPECT_EQ(imaging::Generacion(id), imaging::Generacion(referencia));
+    MbufFree(id);
+  }
+  MIL_ID caducado = M_NULL;
+  MsysAlloc(M_SISTEMA_PANTALLA, M_DEFAULT, 0, &caducado);
+  MsysFree(caducado);
+  struct Rechazo {
+    MIL_ID sys;
+    MIL_INT ancho;
+  };
+  for (const Rechazo c : {Rechazo{caducado, 4}, Rechazo{M_DEFAULT, 0}}) {
+    MIL_ID id = 5, otro = 5;
+    const std::string aviso = Errores([&] { MbufAllocColor(c.sys, 3, c.ancho, 3, 8, M_ATRIB_MAPA, &id); });
+    EXPECT_FALSE(aviso.empty());
+    EXPECT_EQ(Errores([&] { imaging::AsignarColorGris(c.sys, c.ancho, 3, M_ATRIB_MAPA, 255, &otro); }),
+              aviso);
+    EXPECT_EQ(otro, M_NULL);
+  }
+}
+
 TEST(Buffers, ClearFollowsTheColourRule) {
   struct Caso {
     double valor;
     Rgb esperado;
   };
   const Caso casos[] = {
-      {0.0, {0, 0, 0}},          {128.0, {128, 128, 128}},
-      {255.0, {255, 255, 255}},  {0x40332211, {0x11, 0x22, 0x33}},
-      {0x400000FF, {255, 0, 0}}, {0x40FF0000, {0, 0, 255}},
+      {0.0, {0, 0, 0}},
+      {128.0, {128, 128, 128}},
+      {255.0, {255, 255, 255}},
+      {0x40332211, {0x11, 0x22, 0x33}},
+      {0x400000FF, {255, 0, 0}},
+      {0x40FF0000, {0, 0, 255}},
+      // Rounded half away from zero; below 0, not a number and beyond 32 bits at the ends.
+      {-3.0, {0, 0, 0}},
+      {std::numeric_limits<double>::quiet_NaN(), {0, 0, 0}},
+      {0.49999999999999994, {0, 0, 0}},
+      {127.5, {128, 128, 128}},
+      {255.49, {255, 255, 255}},
+      {255.5, {0, 1, 0}},
+      {4294967294.6, {255, 255, 255}},
+      {1e300, {255, 255, 255}},
   };
   Buf b(2, 2);
   for (const Caso& c : casos) {

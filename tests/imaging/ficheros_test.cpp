@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "ayuda.h"
 #include "mapas_ascii.h"
@@ -89,13 +90,13 @@ TEST(Bmp, ExtraHeaderAndPaletteBytesBeforeThePixelsAreSkipped) {
   EXPECT_TRUE(Iguales(leida, img));
 }
 
-TEST(Bmp, BrokenFilesAreRefusedWithAReason) {
-  const std::string bueno = imaging::EscribirBmp(fixture::ImagenLlena(3, 2, 1, 2, 3));
-  struct Caso {
-    const char* que;
-    std::function<void(std::string&)> romper;
-  };
-  const Caso casos[] = {
+// Damage that every reader of a bitmap refuses, each with its reason, to a good 3 × 2 file.
+struct Rotura {
+  const char* que;
+  std::function<void(std::string&)> romper;
+};
+std::vector<Rotura> Roturas() {
+  return {
       {"empty", [](std::string& d) { d.clear(); }},
       {"magic", [](std::string& d) { d[1] = 'A'; }},
       {"cut in file header", [](std::string& d) { d.resize(10); }},
@@ -124,7 +125,11 @@ TEST(Bmp, BrokenFilesAreRefusedWithAReason) {
        }},
       {"pixels for a larger size", [](std::string& d) { Poner32(d, 18, 30000); }},
   };
-  for (const Caso& c : casos) {
+}
+
+TEST(Bmp, BrokenFilesAreRefusedWithAReason) {
+  const std::string bueno = imaging::EscribirBmp(fixture::ImagenLlena(3, 2, 1, 2, 3));
+  for (const Rotura& c : Roturas()) {
     std::string d = bueno;
     c.romper(d);
     imaging::Imagen img;
@@ -270,6 +275,111 @@ TEST(Bmp, ADecodedPictureLoadsIntoSeveralBuffers) {
         Errores([&] { EXPECT_FALSE(imaging::CargarImagen(caso.first, caso.second)); }).find("CargarImagen"),
         std::string::npos);
   EXPECT_EQ(prueba::Volcado(entero), prueba::Volcado(desdeFichero));
+}
+
+// The read in two steps answers as TamanoBmp (the headers) and then CargarBmp (the file) do, with
+// the same reasons, whatever the damage, also reusing its storage from a larger good file.
+TEST(LecturaBmp, RefusesWhatTheHeaderAndFileReadersRefuseWithTheirReasons) {
+  const std::string bueno = imaging::EscribirBmp(fixture::ImagenLlena(3, 2, 1, 2, 3));
+  std::vector<std::pair<std::string, std::string>> ficheros;  // what, path
+  for (const Rotura& c : Roturas()) {
+    std::string d = bueno;
+    c.romper(d);
+    ficheros.emplace_back(c.que, fixture::EscribirBytes(d, "rotura.bmp"));
+  }
+  for (size_t n = 0; n < bueno.size(); n += 5)
+    ficheros.emplace_back("prefix",
+                          fixture::EscribirBytes(bueno.substr(0, n), "prefijo" + std::to_string(n) + ".bmp"));
+  ficheros.emplace_back("missing", (fixture::Carpeta() / "no-such-file.bmp").string());
+  ficheros.emplace_back("folder", fixture::Carpeta().string());
+  ficheros.emplace_back("pipe", fixture::Fifo("tuberia.bmp"));
+  imaging::LecturaBmp lectura;
+  std::string error;
+  ASSERT_TRUE(lectura.Abrir(fixture::Escribir(fixture::ImagenLlena(40, 30, 1, 2, 3), "grande.bmp"), &error));
+  ASSERT_TRUE(lectura.Leer(&error));
+  for (const auto& [que, ruta] : ficheros) {
+    SCOPED_TRACE(que);
+    std::string errorTamano, errorCarga, errorAbrir = "?", errorLeer = "?";
+    int32_t ancho = 0, alto = 0;
+    const bool cabeceras = imaging::TamanoBmp(ruta, &ancho, &alto, &errorTamano);
+    imaging::Imagen img;
+    const bool carga = imaging::CargarBmp(ruta, &img, &errorCarga);
+    ASSERT_EQ(lectura.Abrir(ruta, &errorAbrir), cabeceras);
+    if (!cabeceras) {
+      EXPECT_EQ(errorAbrir, errorTamano);
+      continue;
+    }
+    EXPECT_EQ(lectura.Ancho(), ancho);
+    EXPECT_EQ(lectura.Alto(), alto);
+    ASSERT_EQ(lectura.Leer(&errorLeer), carga);
+    if (!carga) {
+      EXPECT_EQ(errorLeer, errorCarga);
+    }
+  }
+}
+
+// One pass into a new buffer and onto packed words gives what MbufLoad and CargarBmp give, for
+// widths on both sides of the sixteen-pixel steps, padded rows, both row orders, and a buffer
+// whose storage held other pixels; the buffer counts as loaded once.
+TEST(LecturaBmp, OnePassGivesTheLoadedBufferAndTheDecodedPicture) {
+  std::mt19937 azar(99);
+  imaging::LecturaBmp lectura;
+  for (const int ancho : {1, 2, 5, 16, 17, 18, 19, 33, 34, 35, 50, 67})
+    for (const bool arribaAbajo : {false, true}) {
+      SCOPED_TRACE(std::to_string(ancho) + (arribaAbajo ? " top-down" : " bottom-up"));
+      imaging::Imagen img;
+      img.ancho = ancho;
+      img.alto = 3;
+      for (int i = 0; i < ancho * 3 * 3; ++i) img.rgb.push_back(static_cast<char>(azar()));
+      std::string d = imaging::EscribirBmp(img);
+      if (arribaAbajo) {
+        const size_t fila = (static_cast<size_t>(ancho) * 3 + 3) / 4 * 4;
+        std::string filas = d.substr(0, 54);
+        for (size_t y = 3; y-- > 0;) filas += d.substr(54 + y * fila, fila);
+        d = filas;
+        Poner32(d, 22, static_cast<uint32_t>(-3));
+      }
+      const std::string ruta = fixture::EscribirBytes(d, "una-pasada.bmp");
+      Buf cargado(ancho, 3);
+      MbufLoad(ruta.c_str(), cargado);
+      {
+        Buf sucio1(ancho, 3), sucio2(ancho, 3);
+        MbufClear(sucio1, 77.0);
+        MbufClear(sucio2, 0x40332211);
+      }
+      std::string error;
+      ASSERT_TRUE(lectura.Abrir(ruta, &error)) << error;
+      ASSERT_TRUE(lectura.Leer(&error)) << error;
+      std::vector<int32_t> palabras(static_cast<size_t>(ancho) * 3, -1), solas(palabras);
+      MIL_ID id = M_NULL;
+      EXPECT_EQ(lectura.Volcar(M_DEFAULT, M_ATRIB_MAPA, palabras.data(), &id), id);
+      ASSERT_NE(id, M_NULL);
+      EXPECT_EQ(prueba::Volcado(id), prueba::Volcado(cargado));
+      EXPECT_EQ(imaging::Generacion(id), imaging::Generacion(cargado));
+      MbufFree(id);
+      lectura.Empaquetar(solas.data());
+      for (size_t i = 0; i < palabras.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(img.rgb.data()) + 3 * i;
+        ASSERT_EQ(palabras[i], p[0] | p[1] << 8 | p[2] << 16) << i;
+        ASSERT_EQ(solas[i], palabras[i]) << i;
+      }
+      imaging::Imagen decodificada;
+      lectura.Decodificar(&decodificada);
+      EXPECT_TRUE(Iguales(decodificada, img));
+    }
+  // A buffer that cannot be allocated: MbufAllocColor's message, and the words all the same.
+  MIL_ID caducado = M_NULL;
+  MsysAlloc(M_SISTEMA_PANTALLA, M_DEFAULT, 0, &caducado);
+  MsysFree(caducado);
+  std::vector<int32_t> palabras(static_cast<size_t>(lectura.Ancho()) * 3, -1);
+  MIL_ID id = 5;
+  const std::string aviso = Errores([&] { MbufAllocColor(caducado, 3, 2, 2, 8, M_ATRIB_MAPA, nullptr); });
+  EXPECT_EQ(Errores([&] { EXPECT_EQ(lectura.Volcar(caducado, M_ATRIB_MAPA, palabras.data(), &id), M_NULL); }),
+            aviso);
+  EXPECT_EQ(id, M_NULL);
+  std::vector<int32_t> solas(palabras.size());
+  lectura.Empaquetar(solas.data());
+  EXPECT_EQ(palabras, solas);
 }
 
 TEST(Bmp, DiskInquireLoadAndExportThroughBuffers) {

@@ -204,9 +204,17 @@ TEST_F(Mapas, WorkBufferIsWhiteAfterLoading) {
 // map of another size, or of the same size after a dirty one, must still come out exactly.
 TEST_F(Mapas, ReloadsOfOtherSizesGiveExactlyTheNewPicture) {
   const std::vector<std::vector<std::string>> mapas = {
-      {"#r.b1", ".....", "....#"}, {"#.", ".r"},
-      {"b....", ".###.", "1...r"}, {"r.#.b.1", "#######", ".......", "1b#r..#"},
       {"#r.b1", ".....", "....#"},
+      {"#.", ".r"},
+      {"b....", ".###.", "1...r"},
+      {"r.#.b.1", "#######", ".......", "1b#r..#"},
+      {"#r.b1", ".....", "....#"},
+      // Wide enough for the rows to be moved sixteen pixels at a time.
+      {"r.#.b.1..#r.b1.....#r.b1...r#b..1..#r", ".1..#r.b1.....#r.b1...r#b..1..#rb.1#r",
+       ".b1.....#r.b1...r#b..1..#rb.1#r...r.#"},
+      {".b.1..#r.b1.....#r.b1", ".#r.b1.....#r.b1...r#"},
+      {".b1.....#r.b1...r#b..1..#rb.1#r...r.#", ".1..#r.b1.....#r.b1...r#b..1..#rb.1#r",
+       "r.#.b.1..#r.b1.....#r.b1...r#b..1..#r"},
   };
   for (size_t i = 0; i < mapas.size(); ++i) {
     SCOPED_TRACE(i);
