@@ -22,11 +22,33 @@ struct Registro {
   // allocations of the same size (MbufAllocColor): a map reloaded at every call then costs a
   // clear, not fresh pages. Two are kept, the map and the work buffer.
   std::array<std::vector<uint8_t>, 2> reciclados;  // [1] the latest
+  // The last object found (Hallar), so that the segment test's lookups of one map, several a
+  // test, skip the hashing; forgotten whenever an object goes. Objects never move while they stay.
+  MIL_ID ultimoId = M_NULL;
+  Objeto* ultimo = nullptr;
 };
 
 Registro& R() {
   static Registro* r = new Registro;  // never destroyed: callers may still free at process exit
   return *r;
+}
+
+// The object of that id, or nullptr. The lock is held.
+Objeto* Hallar(MIL_ID id) {
+  Registro& r = R();
+  if (id == r.ultimoId && r.ultimo != nullptr) return r.ultimo;
+  const auto it = r.objetos.find(id);
+  if (it == r.objetos.end()) return nullptr;
+  r.ultimoId = id;
+  r.ultimo = &it->second;
+  return r.ultimo;
+}
+
+void Quitar(MIL_ID id) {
+  Registro& r = R();
+  r.ultimoId = M_NULL;
+  r.ultimo = nullptr;
+  r.objetos.erase(id);
 }
 
 // Larger buffers than this are refused rather than attempted.
@@ -68,7 +90,7 @@ void LiberarBuffer(MIL_ID id) {
     reciclados[0] = std::move(reciclados[1]);
     reciclados[1].swap(pixeles->datos);
   }
-  objetos.erase(it);
+  Quitar(id);
   if (padre != M_NULL) {
     auto p = objetos.find(padre);
     if (p != objetos.end()) std::erase(p->second.hijos, id);
@@ -142,23 +164,21 @@ MIL_ID Registrar(Objeto objeto, const char* operacion) {
 }
 
 Objeto* Buscar(MIL_ID id, Tipo tipo, const char* operacion) {
-  auto& objetos = R().objetos;
-  auto it = objetos.find(id);
-  if (it == objetos.end() || it->second.tipo != tipo) {
+  Objeto* o = Hallar(id);
+  if (o == nullptr || o->tipo != tipo) {
     Avisar(operacion, "id " + std::to_string(id) + " names no " + NombreTipo(tipo));
     return nullptr;
   }
-  return &it->second;
+  return o;
 }
 
 const Objeto* Encontrar(MIL_ID id, Tipo tipo) {
-  const auto& objetos = R().objetos;
-  const auto it = objetos.find(id);
-  return it == objetos.end() || it->second.tipo != tipo ? nullptr : &it->second;
+  const Objeto* o = Hallar(id);
+  return o == nullptr || o->tipo != tipo ? nullptr : o;
 }
 
 void Borrar(MIL_ID id) {
-  R().objetos.erase(id);
+  Quitar(id);
 }
 
 bool SistemaValido(MIL_ID sys, const char* operacion) {
@@ -393,9 +413,8 @@ bool VistaDe(MIL_ID buf, Vista* vista) {
 
 uint64_t Generacion(MIL_ID buf) {
   std::lock_guard<std::mutex> l(Cerrojo());
-  const auto it = R().objetos.find(buf);
-  if (it == R().objetos.end() || it->second.tipo != Tipo::Buffer) return 0;
-  return it->second.pixeles->generacion;
+  const Objeto* o = Encontrar(buf, Tipo::Buffer);
+  return o == nullptr ? 0 : o->pixeles->generacion;
 }
 
 bool CabeEnBuffer(int64_t ancho, int64_t alto) {
@@ -406,8 +425,7 @@ bool CabeEnBuffer(int64_t ancho, int64_t alto) {
 bool EsSistema(MIL_ID sys) {
   if (sys == M_DEFAULT) return true;
   std::lock_guard<std::mutex> l(Cerrojo());
-  const auto it = R().objetos.find(sys);
-  return it != R().objetos.end() && it->second.tipo == Tipo::Sistema;
+  return Encontrar(sys, Tipo::Sistema) != nullptr;
 }
 
 int32_t ObjetosVivos() {

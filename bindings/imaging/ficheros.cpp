@@ -437,38 +437,51 @@ void FilaBmp(const uint8_t* __restrict__ origen, size_t ancho, int32_t* __restri
 }
 
 #if defined(__x86_64__)
-// The same, sixteen pixels at a time with byte shuffles, where the processor has them; the last
-// pixels of the row (fewer than eighteen: the loads read 52 bytes from the first) go through FilaBmp.
+// The same, sixteen pixels (48 bytes) at a time with byte shuffles, where the processor has them.
+// A row's last pixels go in a last block that overlaps the one before, rewriting some pixels
+// with the same values; rows of fewer than sixteen pixels go through FilaBmp.
 template <bool kEmpaquetar, bool kBandas>
 __attribute__((target("ssse3"))) void FilaBmpSsse3(const uint8_t* __restrict__ origen, size_t ancho,
                                                    int32_t* __restrict__ palabras, uint8_t* __restrict__ r,
                                                    uint8_t* __restrict__ g, uint8_t* __restrict__ b) {
-  // Of four pixels (12 bytes b, g, r): the words r | g << 8 | b << 16, and the bytes by band.
+  if (ancho < 16) {
+    FilaBmp<kEmpaquetar, kBandas>(origen, ancho, palabras, r, g, b);
+    return;
+  }
+  // Four loads of 16 bytes at 0, 12, 24 and 32: four pixels (12 bytes b, g, r) from the start of
+  // each, from its fifth byte in the last. Of each: the words r | g << 8 | b << 16, and the bytes
+  // by band.
   const __m128i aPalabras = _mm_setr_epi8(2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128);
   const __m128i aBandas = _mm_setr_epi8(2, 5, 8, 11, 1, 4, 7, 10, 0, 3, 6, 9, -128, -128, -128, -128);
-  size_t x = 0;
-  for (; x + 18 <= ancho; x += 16) {
-    __m128i l[4];
-    for (int k = 0; k < 4; ++k)
-      l[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(origen + 3 * x + 12 * static_cast<size_t>(k)));
+  const __m128i aPalabrasUltima =
+      _mm_setr_epi8(6, 5, 4, -128, 9, 8, 7, -128, 12, 11, 10, -128, 15, 14, 13, -128);
+  const __m128i aBandasUltima =
+      _mm_setr_epi8(6, 9, 12, 15, 5, 8, 11, 14, 4, 7, 10, 13, -128, -128, -128, -128);
+  for (size_t x = 0;; x += 16) {
+    if (x + 16 > ancho) x = ancho - 16;
+    const uint8_t* p = origen + 3 * x;
+    const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    const __m128i l2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24));
+    const __m128i l3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
     if constexpr (kEmpaquetar) {
-      for (int k = 0; k < 4; ++k)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(palabras + x + 4 * static_cast<size_t>(k)),
-                         _mm_shuffle_epi8(l[k], aPalabras));
+      __m128i* w = reinterpret_cast<__m128i*>(palabras + x);
+      _mm_storeu_si128(w, _mm_shuffle_epi8(l0, aPalabras));
+      _mm_storeu_si128(w + 1, _mm_shuffle_epi8(l1, aPalabras));
+      _mm_storeu_si128(w + 2, _mm_shuffle_epi8(l2, aPalabras));
+      _mm_storeu_si128(w + 3, _mm_shuffle_epi8(l3, aPalabrasUltima));
     }
     if constexpr (kBandas) {
-      const __m128i t0 = _mm_shuffle_epi8(l[0], aBandas), t1 = _mm_shuffle_epi8(l[1], aBandas);
-      const __m128i t2 = _mm_shuffle_epi8(l[2], aBandas), t3 = _mm_shuffle_epi8(l[3], aBandas);
+      const __m128i t0 = _mm_shuffle_epi8(l0, aBandas), t1 = _mm_shuffle_epi8(l1, aBandas);
+      const __m128i t2 = _mm_shuffle_epi8(l2, aBandas), t3 = _mm_shuffle_epi8(l3, aBandasUltima);
       const __m128i bajo01 = _mm_unpacklo_epi32(t0, t1), bajo23 = _mm_unpacklo_epi32(t2, t3);
       const __m128i alto01 = _mm_unpackhi_epi32(t0, t1), alto23 = _mm_unpackhi_epi32(t2, t3);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), _mm_unpacklo_epi64(bajo01, bajo23));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x), _mm_unpackhi_epi64(bajo01, bajo23));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm_unpacklo_epi64(alto01, alto23));
     }
+    if (x + 16 == ancho) return;
   }
-  FilaBmp<kEmpaquetar, kBandas>(origen + 3 * x, ancho - x, kEmpaquetar ? palabras + x : nullptr,
-                                kBandas ? r + x : nullptr, kBandas ? g + x : nullptr,
-                                kBandas ? b + x : nullptr);
 }
 #endif
 
