@@ -19,6 +19,7 @@
 // 20 px, per test with each prefilter (the clearance map, the grown bitmaps) and without, the
 // share of tests each path answered, and each prefilter's build time.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -543,6 +544,10 @@ void Resumen() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large blocks from the heap, and freed memory kept, for both sides alike: otherwise whether a
+  // turn's large allocations cost fresh pages depends on what the turns before it freed.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #ifdef TRAZEA_CON_PAR
   ompl::msg::setLogLevel(ompl::msg::LOG_NONE);
   ompl::RNG::setSeed(1);
