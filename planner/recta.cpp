@@ -78,10 +78,9 @@ bool NormalSinTrigonometria(double p, double radi, double escala, double& dx, do
   return true;
 }
 
-// All conversions before anything is looked at, so that a fault leaves nothing behind.
-Mascara Convertir(double axr, double ayr, double bxr, double byr, double radi, double escala) {
-  if (std::isnan(axr) || std::isnan(ayr) || std::isnan(bxr) || std::isnan(byr)) LanzarFalla(6);
-  Mascara m;
+// The outline's corners, P1 to P4.
+void ConvertirEsquinas(Mascara& m, double axr, double ayr, double bxr, double byr, double radi,
+                       double escala) {
   if (axr != bxr) {
     const double pendiente = (byr - ayr) / (bxr - axr);
     double dx, dy;
@@ -101,11 +100,29 @@ Mascara Convertir(double axr, double ayr, double bxr, double byr, double radi, d
     m.x[2] = Cercano32(bxr - r), m.y[2] = Cercano32(byr);
     m.x[3] = Cercano32(bxr + r), m.y[3] = Cercano32(byr);
   }
+}
+
+// Ends and radius within this bound leave every corner well inside 32 bits (each offset is at
+// most the radius), so that converting the corners cannot fault.
+constexpr double kCotaEsquinas = 1048576.0;
+
+// All conversions that could fault before anything is looked at, so that a fault leaves nothing
+// behind. The corners wait (`esquinas` false) where they cannot fault, since a prefilter that
+// answers needs only the ends and the radius.
+Mascara Convertir(double axr, double ayr, double bxr, double byr, double radi, double escala,
+                  bool& esquinas) {
+  if (std::isnan(axr) || std::isnan(ayr) || std::isnan(bxr) || std::isnan(byr)) LanzarFalla(6);
+  Mascara m;
+  const double r = escala * radi;
+  esquinas = !(std::fabs(axr) <= kCotaEsquinas && std::fabs(ayr) <= kCotaEsquinas &&
+               std::fabs(bxr) <= kCotaEsquinas && std::fabs(byr) <= kCotaEsquinas &&
+               std::fabs(r) <= kCotaEsquinas && std::isfinite(radi) && std::isfinite(escala));
+  if (esquinas) ConvertirEsquinas(m, axr, ayr, bxr, byr, radi, escala);
   // The midpoint of a seed fill needs no conversion of its own: it lies between two end points
   // that converted, so it converts too.
   m.ax = Cercano32(axr), m.ay = Cercano32(ayr);
   m.bx = Cercano32(bxr), m.by = Cercano32(byr);
-  m.radio = Cercano32(escala * radi);
+  m.radio = Cercano32(r);
   return m;
 }
 
@@ -663,7 +680,8 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
   talla_obst = false;
   // The default context's colour is 0 after every test, as later drawing may rely on.
   MgraColor(M_DEFAULT, 0.0);
-  const Mascara m = Convertir(axr, ayr, bxr, byr, radi_minim, Escala);
+  bool esquinas;
+  Mascara m = Convertir(axr, ayr, bxr, byr, radi_minim, Escala, esquinas);
   Borrador& b = Estado().borrador;
   if (!PrepararMapa(b)) {
     // No map: on the safe side, since "clear" would let a route run through walls.
@@ -705,6 +723,7 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
   ++b.cuentas.exactas;
   b.cuentas.ventanas +=
       ventana.x0 > 0 || ventana.y0 > 0 || ventana.x1 < b.mapa.ancho - 1 || ventana.y1 < b.mapa.alto - 1;
+  if (!esquinas) ConvertirEsquinas(m, axr, ayr, bxr, byr, radi_minim, Escala);
   talla_obst = Barrer(m, b, ventana);
 }
 
