@@ -541,6 +541,11 @@ Veredicto Prefiltrar(const Borrador& b, double ax, double ay, double bx, double 
 //     at least r from both ends is under the mask. `dentro` is the map grown by the square of
 //     r − kMargenDentro, rounded down, for r >= kRadioMinimoDentro: a sample pixel set in it blocks
 //     the test.
+//   - end discs: `disco` is the map grown by R², R the discs' rounded radius: an end pixel set in
+//     it has an obstacle under its disc, exactly.
+//   - otherwise the exact test, but only where an obstacle under the mask can be: each lies within
+//     `fuera`'s distance of a sample pixel set in `fuera`, so inside the bounding box of those pixels
+//     grown by that distance along each axis.
 // Bitmaps are kept for radii up to kRadioMaximoBits, where growing them stays cheap.
 constexpr double kRadioMaximoBits = 60.0;
 
