@@ -592,9 +592,10 @@ Veredicto PrefiltrarBits(const Borrador& b, double ax, double ay, double bx, dou
   return Veredicto::Exacto;
 }
 
-// The grown bitmaps for radius r, built once they would pay: the tests in a row that ask for the
-// same radius are counted against what growing costs (about a word operation per word of the map
-// and pixel of the radius, both bitmaps together).
+// The grown bitmaps for radius r, built once they are likely to pay: the tests in a row that ask for
+// the same radius are counted against a quarter of what growing costs (about a word operation per
+// word of the map and pixel of the radius, the three bitmaps together), since tests that come in a
+// row with one radius are a build's, which goes on asking for it.
 bool DilatadoPara(Borrador& b, double r) {
   if (b.dilatadoListo && r == b.radioHecho) return true;  // the usual case: a build's radius
   if (!(r >= kRadioMinimo && r <= kRadioMaximoBits)) return false;
