@@ -583,7 +583,7 @@ Veredicto PrefiltrarBits(const Borrador& b, double ax, double ay, double bx, dou
     if (!cierra) return Veredicto::Exacto;  // neither clear nor blocked: no use looking further
     x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
     const double t = largo * f;
-    if (cierra && t >= r && largo - t >= r && dentro.En(px, py)) return Veredicto::Bloqueado;
+    if (t >= r && largo - t >= r && dentro.En(px, py)) return Veredicto::Bloqueado;
   }
   if (x0 > x1) return Veredicto::Libre;
   const int64_t a = fuera.alcance;

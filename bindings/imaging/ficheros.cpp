@@ -215,11 +215,9 @@ std::string EscribirBmp(const Imagen& imagen) {
   return d;
 }
 
-bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error, std::string* lectura) {
+bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error) {
   interno::Fichero f;
-  std::string propia;
-  std::string& datos = lectura != nullptr ? *lectura : propia;
-  datos.clear();  // its storage stays for the next file
+  std::string datos;
   Cabecera c;
   if (!AbrirBmp(fichero, &f, &datos, &c, error)) return false;
   // Up to the end of the pixels; whatever follows them is never read.

@@ -146,10 +146,7 @@ struct Imagen {
 // refuses anything that is not a well-formed uncompressed 24-bit bitmap and says why in `error`.
 IMAGING_API bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error);
 IMAGING_API std::string EscribirBmp(const Imagen& imagen);
-// `lectura`, when given, holds the file's bytes while they are parsed: a caller that loads many
-// files passes the same string, so that its storage is reused.
-IMAGING_API bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error,
-                           std::string* lectura = nullptr);
+IMAGING_API bool CargarBmp(const std::string& fichero, Imagen* imagen, std::string* error);
 IMAGING_API bool GuardarBmp(const std::string& fichero, const Imagen& imagen);
 // PNG (for pictures meant for people) and TIFF (recordings) writers.
 IMAGING_API bool GuardarPng(const std::string& fichero, const Imagen& imagen);
