@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "constructor.h"
-#include "dilatado.h"
-#include "holgura.h"
-#include "interno.h"
-#include "mapas_ascii.h"
+#include "planner/constructor.h"
+#include "planner/dilatado.h"
+#include "planner/holgura.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
 #include <trazea/trazea.h>
 
 #ifdef TRAZEA_CON_PAR

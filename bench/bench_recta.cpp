@@ -22,8 +22,8 @@
 #include <tuple>
 #include <vector>
 
-#include "interno.h"
-#include "mapas_ascii.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
 #include <trazea/trazea.h>
 
 namespace {

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "constructor.h"
-#include "interno.h"
-#include "mapas_ascii.h"
+#include "planner/constructor.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
 #include <trazea/trazea.h>
 
 namespace {

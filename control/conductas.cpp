@@ -1,7 +1,7 @@
 // Behaviours: the four named instances CargarBehaviors starts with the host's parameters, and
 // the requests by task name passed to the robot layer.
-#include "entero.h"
-#include "frontera.h"
+#include "control/entero.h"
+#include "control/frontera.h"
 #include <robot/robot.h>
 #include <rovimo/rovimo.h>
 

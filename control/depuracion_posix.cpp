@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "depuracion.h"
+#include "control/depuracion.h"
 
 namespace rovimo {
 

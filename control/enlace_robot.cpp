@@ -4,9 +4,9 @@
 // pass unchanged. This file and the spline goal are the only places the two frames meet.
 #include <atomic>
 
-#include "entero.h"
-#include "estado.h"
-#include "frontera.h"
+#include "control/entero.h"
+#include "control/estado.h"
+#include "control/frontera.h"
 #include <robot/robot.h>
 #include <rovimo/rovimo.h>
 

@@ -1,4 +1,4 @@
-#include "estado.h"
+#include "control/estado.h"
 
 namespace rovimo {
 

@@ -3,11 +3,11 @@
 // code; everything starts at zero except what a part's own initialisers say.
 #pragma once
 
-#include "camera/estado_camara.h"
-#include "enlace_robot.h"
-#include "input/estado_entrada.h"
-#include "mapview/estado_mapa.h"
-#include "pantilt/estado_pantilt.h"
+#include "control/camera/estado_camara.h"
+#include "control/enlace_robot.h"
+#include "control/input/estado_entrada.h"
+#include "control/mapview/estado_mapa.h"
+#include "control/pantilt/estado_pantilt.h"
 
 namespace rovimo {
 

@@ -1,2 +1,2 @@
 // Compiles the export table, so that every build checks its byte counts against rovimo.h.
-#include "exportaciones.h"
+#include "control/exportaciones.h"

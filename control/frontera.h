@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "depuracion.h"
+#include "control/depuracion.h"
 
 namespace rovimo {
 

@@ -2,8 +2,8 @@
 // behaviour and watched on a detached thread until its process is over.
 #include <thread>
 
-#include "estado.h"
-#include "frontera.h"
+#include "control/estado.h"
+#include "control/frontera.h"
 #include <robot/robot.h>
 #include <rovimo/rovimo.h>
 

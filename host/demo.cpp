@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "guion.h"
-#include "opciones.h"
-#include "plan.h"
-#include "relevo.h"
-#include "ventanas.h"
+#include "host/guion.h"
+#include "host/opciones.h"
+#include "host/plan.h"
+#include "host/relevo.h"
+#include "host/ventanas.h"
 #include <imaging/imaging.h>
 #include <robot/robot.h>  // the simulator's own calls only: world, time, contacts
 #include <rovimo/rovimo.h>

@@ -1,4 +1,4 @@
-#include "guion.h"
+#include "host/guion.h"
 
 #include <fstream>
 #include <sstream>

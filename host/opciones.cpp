@@ -1,4 +1,4 @@
-#include "opciones.h"
+#include "host/opciones.h"
 
 #include <cerrno>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "opciones.h"
+#include "host/opciones.h"
 #include <trazea/trazea.h>
 
 namespace anfitrion {

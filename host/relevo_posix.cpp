@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "relevo.h"
+#include "host/relevo.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "ventanas.h"
+#include "host/ventanas.h"
 
 namespace anfitrion {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ventanas.h"
+#include "host/ventanas.h"
 
 namespace anfitrion {
 

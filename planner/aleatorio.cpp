@@ -1,7 +1,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

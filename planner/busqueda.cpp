@@ -1,4 +1,4 @@
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

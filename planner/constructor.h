@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

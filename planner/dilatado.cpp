@@ -1,4 +1,4 @@
-#include "dilatado.h"
+#include "planner/dilatado.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dilatado.h"
-#include "holgura.h"
+#include "planner/dilatado.h"
+#include "planner/holgura.h"
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
 

@@ -1,5 +1,5 @@
 // Grid geometry: nodes next to obstacle boundaries, found on a coarse grid over the canvas.
-#include "geom.h"
+#include "planner/geom.h"
 
 #include <algorithm>
 #include <cmath>

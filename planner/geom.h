@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

@@ -1,4 +1,4 @@
-#include "holgura.h"
+#include "planner/holgura.h"
 
 #include <algorithm>
 

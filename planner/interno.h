@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "estado_trazea.h"
+#include "planner/estado_trazea.h"
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string>
 
-#include "interno.h"
+#include "planner/interno.h"
 #include <imaging/disco.h>
 
 namespace trazea {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <numbers>
 
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

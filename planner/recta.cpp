@@ -16,8 +16,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "holgura.h"
-#include "interno.h"
+#include "planner/holgura.h"
+#include "planner/interno.h"
 #include <imaging/disco.h>
 
 namespace trazea {

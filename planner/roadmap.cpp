@@ -1,4 +1,4 @@
-#include "constructor.h"
+#include "planner/constructor.h"
 
 namespace trazea {
 

@@ -16,8 +16,8 @@
 //
 // The parameters that the published interface passes as variants are doubles here: sums such as
 // ample7 + alt7 widen instead of overflowing.
-#include "constructor.h"
-#include "geom.h"
+#include "planner/constructor.h"
+#include "planner/geom.h"
 
 namespace trazea {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

@@ -1,5 +1,5 @@
 // Splines: uniform cubic B-spline through the best route (row 2), sampled 11 times per segment.
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

@@ -1,5 +1,5 @@
 // smooth: corner cutting on the best route, in place in row n3 of the route matrix.
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

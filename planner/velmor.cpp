@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "interno.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

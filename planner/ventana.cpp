@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "interno.h"
-#include "pantalla.h"
+#include "planner/interno.h"
+#include "bindings/pantalla/pantalla.h"
 
 namespace trazea {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "registro.h"
+#include "bindings/imaging/registro.h"
 #include <imaging/imaging.h>
 
 namespace imaging::interno {

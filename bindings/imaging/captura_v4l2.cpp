@@ -13,8 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "captura.h"
-#include "registro.h"
+#include "bindings/imaging/captura.h"
+#include "bindings/imaging/registro.h"
 
 namespace imaging::interno {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "captura.h"
+#include "bindings/imaging/captura.h"
 
 namespace imaging::interno {
 

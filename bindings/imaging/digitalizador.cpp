@@ -1,7 +1,7 @@
 // Digitizers: allocation on a frame-grabber system, the camera source they grab from, and grabs
 // into buffers. A grab runs outside the registry's lock: a camera may take a while to deliver.
-#include "captura.h"
-#include "registro.h"
+#include "bindings/imaging/captura.h"
+#include "bindings/imaging/registro.h"
 
 using namespace imaging::interno;
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "fichero_nuevo.h"
+#include "bindings/imaging/fichero_nuevo.h"
 
 namespace imaging::interno {
 

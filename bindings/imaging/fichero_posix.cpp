@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "fichero.h"
+#include "bindings/imaging/fichero.h"
 
 namespace imaging::interno {
 

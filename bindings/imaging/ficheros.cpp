@@ -14,9 +14,9 @@
 #include <immintrin.h>
 #endif
 
-#include "fichero.h"
-#include "fichero_nuevo.h"
-#include "registro.h"
+#include "bindings/imaging/fichero.h"
+#include "bindings/imaging/fichero_nuevo.h"
+#include "bindings/imaging/registro.h"
 #include <imaging/imaging.h>
 
 namespace imaging {

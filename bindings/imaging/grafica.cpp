@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "registro.h"
+#include "bindings/imaging/registro.h"
 #include <imaging/disco.h>
 #include <imaging/imaging.h>
 

@@ -2,13 +2,13 @@
 // (with SDL2 an SDL_Window* that the host made and pumps) the buffer shows in it, through the window
 // seam of bindings/pantalla, and is repainted by every operation that writes its pixels. Without
 // a window, or without SDL2, nothing is shown and nothing is spent.
-#include "pantalla.h"
+#include "bindings/pantalla/pantalla.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
 
-#include "registro.h"
+#include "bindings/imaging/registro.h"
 #include <imaging/imaging.h>
 
 using namespace imaging::interno;

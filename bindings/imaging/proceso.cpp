@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "registro.h"
+#include "bindings/imaging/registro.h"
 #include <imaging/imaging.h>
 
 using namespace imaging::interno;

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "interno.h"
+#include "bindings/input/interno.h"
 
 namespace input {
 

@@ -1,5 +1,5 @@
 // The scripted source: devices that read what their script holds at the moment of the read.
-#include "interno.h"
+#include "bindings/input/interno.h"
 
 namespace input::interno {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "interno.h"
+#include "bindings/input/interno.h"
 
 namespace input::interno {
 

@@ -1,5 +1,5 @@
 // Built without the X client library: no key is ever down.
-#include "interno.h"
+#include "bindings/input/interno.h"
 
 namespace input::interno {
 

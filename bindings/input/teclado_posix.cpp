@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "interno.h"
+#include "bindings/input/interno.h"
 
 namespace input::interno {
 

@@ -1,6 +1,6 @@
 // The keys' numberings: kernel input codes, the device keyboard's scan codes and the window
 // system's virtual keys. Modifier keys set both the generic and the sided virtual key.
-#include "interno.h"
+#include "bindings/input/interno.h"
 
 namespace input::interno {
 

@@ -1,5 +1,5 @@
 // Built when SDL2 is not available: no window ever reaches a screen.
-#include "pantalla.h"
+#include "bindings/pantalla/pantalla.h"
 
 namespace pantalla {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "pantalla.h"
+#include "bindings/pantalla/pantalla.h"
 
 namespace pantalla {
 

@@ -1,7 +1,7 @@
 // Diagnostics go to the standard error stream here (the debugger output on Windows).
 #include <cstdio>
 
-#include "interno.h"
+#include "bindings/robot/interno.h"
 
 namespace robot {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "interno.h"
+#include "bindings/robot/interno.h"
 
 struct Conducta {
   robot::TipoConducta tipo;

@@ -1,7 +1,7 @@
 // Behaviour files: read whole (regular files only) and parsed before anything starts, so a file
 // with a fault in it starts nothing.
-#include "interno.h"
-#include "lectura_conductas.h"
+#include "bindings/robot/interno.h"
+#include "bindings/robot/lectura_conductas.h"
 #include <imaging/imaging.h>
 
 using namespace robot;

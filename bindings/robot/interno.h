@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "lectura_conductas.h"
+#include "bindings/robot/lectura_conductas.h"
 #include <robot/robot.h>
 
 namespace robot {

@@ -1,5 +1,5 @@
 // Reading a behaviour file's text into tasks; nothing here starts anything.
-#include "lectura_conductas.h"
+#include "bindings/robot/lectura_conductas.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <limits>
 #include <tuple>
 
-#include "interno.h"
+#include "bindings/robot/interno.h"
 #include <imaging/imaging.h>
 
 namespace robot {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "interno.h"
+#include "bindings/robot/interno.h"
 
 namespace {
 BufferSonar bufferFrente{kPuntosBuffer, 0, 0, {}, {}, {}};

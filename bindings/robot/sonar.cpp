@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "interno.h"
+#include "bindings/robot/interno.h"
 
 namespace robot {
 namespace {

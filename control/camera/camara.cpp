@@ -2,9 +2,9 @@
 // single grabs, and the recordings of the map view's visible buffer to numbered TIFF files.
 #include <string>
 
-#include "depuracion.h"
-#include "estado.h"
-#include "frontera.h"
+#include "control/depuracion.h"
+#include "control/estado.h"
+#include "control/frontera.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
 

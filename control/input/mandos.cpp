@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "depuracion.h"
-#include "estado.h"
-#include "frontera.h"
+#include "control/depuracion.h"
+#include "control/estado.h"
+#include "control/frontera.h"
 #include <rovimo/rovimo.h>
 
 namespace rovimo::mandos {

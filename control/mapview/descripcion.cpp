@@ -1,4 +1,4 @@
-#include "descripcion.h"
+#include "control/mapview/descripcion.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "depuracion.h"
+#include "control/depuracion.h"
 
 namespace rovimo::mapa {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "descripcion.h"
-#include "matriz.h"
+#include "control/mapview/descripcion.h"
+#include "control/mapview/matriz.h"
 
 namespace rovimo {
 

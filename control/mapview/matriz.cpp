@@ -1,4 +1,4 @@
-#include "mapview/matriz.h"
+#include "control/mapview/matriz.h"
 
 #include <cmath>
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "depuracion.h"
-#include "entero.h"
-#include "frontera.h"
-#include "vista.h"
+#include "control/depuracion.h"
+#include "control/entero.h"
+#include "control/frontera.h"
+#include "control/mapview/vista.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <atomic>
 
-#include "entero.h"
-#include "frontera.h"
-#include "vista.h"
+#include "control/entero.h"
+#include "control/frontera.h"
+#include "control/mapview/vista.h"
 #include <imaging/imaging.h>
 #include <robot/robot.h>
 #include <rovimo/rovimo.h>

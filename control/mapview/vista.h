@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "descripcion.h"
-#include "estado.h"
-#include "matriz.h"
+#include "control/mapview/descripcion.h"
+#include "control/estado.h"
+#include "control/mapview/matriz.h"
 
 namespace rovimo::mapa {
 

@@ -1,10 +1,10 @@
-#include "pantilt/enlace.h"
+#include "control/pantilt/enlace.h"
 
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
-#include "estado.h"
+#include "control/estado.h"
 
 namespace rovimo::pantilt {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "pantilt/red.h"
+#include "control/pantilt/red.h"
 
 namespace rovimo {
 

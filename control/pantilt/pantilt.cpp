@@ -4,10 +4,10 @@
 #include <cstring>
 #include <thread>
 
-#include "estado.h"
-#include "frontera.h"
-#include "pantilt/enlace.h"
-#include "pantilt/protocolo.h"
+#include "control/estado.h"
+#include "control/frontera.h"
+#include "control/pantilt/enlace.h"
+#include "control/pantilt/protocolo.h"
 #include <rovimo/rovimo.h>
 
 using rovimo::estado;

@@ -1,7 +1,7 @@
-#include "pantilt/protocolo.h"
+#include "control/pantilt/protocolo.h"
 
-#include "estado.h"
-#include "pantilt/enlace.h"
+#include "control/estado.h"
+#include "control/pantilt/enlace.h"
 
 namespace rovimo::pantilt {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "red.h"
+#include "control/pantilt/red.h"
 
 namespace rovimo::pantilt {
 namespace {

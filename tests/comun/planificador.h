@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "interno.h"
+#include "planner/interno.h"
 #include <trazea/trazea.h>
 
 namespace prueba {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "robot_falso.h"
+#include "tests/control/robot_falso.h"
 #include <rovimo/rovimo.h>
 
 namespace {

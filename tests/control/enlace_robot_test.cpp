@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "robot_falso.h"
+#include "tests/control/robot_falso.h"
 #include <rovimo/rovimo.h>
 
 namespace {

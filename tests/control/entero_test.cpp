@@ -1,5 +1,5 @@
 // The library's one double -> int conversion and its wrapping negation.
-#include "entero.h"
+#include "control/entero.h"
 
 #include <gtest/gtest.h>
 

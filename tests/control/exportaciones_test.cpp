@@ -1,6 +1,6 @@
 // What librovimo.so exports: its defined dynamic symbols are exactly the 58 of the export table,
 // and the version script lists exactly the table's names.
-#include "exportaciones.h"
+#include "control/exportaciones.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The guard of the exported functions: a fault ends the call with one line and a zero result.
-#include "frontera.h"
+#include "control/frontera.h"
 
 #include <gtest/gtest.h>
 

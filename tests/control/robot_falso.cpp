@@ -1,5 +1,5 @@
 // The recording robot layer for the control library's tests.
-#include "robot_falso.h"
+#include "tests/control/robot_falso.h"
 
 #include <algorithm>
 #include <atomic>

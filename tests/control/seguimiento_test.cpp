@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "esperar.h"
-#include "robot_falso.h"
+#include "tests/control/esperar.h"
+#include "tests/control/robot_falso.h"
 #include <rovimo/rovimo.h>
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "esperar.h"
+#include "tests/control/esperar.h"
 #include <robot/robot.h>
 #include <rovimo/rovimo.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lectura_conductas.h"
+#include "bindings/robot/lectura_conductas.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "depuracion.h"
-#include "mapview/descripcion.h"
+#include "control/depuracion.h"
+#include "control/mapview/descripcion.h"
 
 namespace rovimo {
 // The reader's messages would flood the run; the target only counts them.

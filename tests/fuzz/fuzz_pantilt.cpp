@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
-#include "estado.h"
-#include "pantilt/enlace.h"
-#include "pantilt/red.h"
+#include "control/estado.h"
+#include "control/pantilt/enlace.h"
+#include "control/pantilt/red.h"
 #include <rovimo/rovimo.h>
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "relevo.h"
-#include "unidad.h"
+#include "tools/relevo/relevo.h"
+#include "tools/relevo/unidad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   relevo::Unidad unidad;

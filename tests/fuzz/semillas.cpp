@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mapas_ascii.h"
+#include "tests/comun/mapas_ascii.h"
 #include <imaging/imaging.h>
 
 namespace {

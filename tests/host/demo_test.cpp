@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tiff.h"
+#include "tests/comun/tiff.h"
 #include <imaging/imaging.h>
 #include <robot/robot.h>
 

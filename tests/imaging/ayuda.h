@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "errores.h"
+#include "tests/comun/errores.h"
 #include <imaging/imaging.h>
 
 namespace prueba {

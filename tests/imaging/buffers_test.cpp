@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ayuda.h"
+#include "tests/imaging/ayuda.h"
 #include <imaging/imaging.h>
 
 namespace {

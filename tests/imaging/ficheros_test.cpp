@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "ayuda.h"
-#include "mapas_ascii.h"
-#include "tiff.h"
+#include "tests/imaging/ayuda.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/comun/tiff.h"
 #include <imaging/imaging.h>
 
 namespace {

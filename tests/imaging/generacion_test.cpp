@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ayuda.h"
+#include "tests/imaging/ayuda.h"
 #include <imaging/imaging.h>
 
 namespace {

@@ -1,7 +1,7 @@
 // Operation 22 and the minimum search with its result objects.
 #include <gtest/gtest.h>
 
-#include "ayuda.h"
+#include "tests/imaging/ayuda.h"
 #include <imaging/imaging.h>
 
 namespace {

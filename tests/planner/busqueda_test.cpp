@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "interno.h"
-#include "mapas_ascii.h"
-#include "planificador.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/comun/planificador.h"
 #include <trazea/trazea.h>
 
 namespace {

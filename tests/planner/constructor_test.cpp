@@ -1,5 +1,5 @@
 // The builder's blocks on their own: the candidate ordering and the random generator.
-#include "constructor.h"
+#include "planner/constructor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "interno.h"
-#include "planificador.h"
+#include "planner/interno.h"
+#include "tests/comun/planificador.h"
 #include <trazea/trazea.h>
 
 namespace {

@@ -1,5 +1,5 @@
 // Boundary nodes of the grid scan on small ASCII maps.
-#include "geom.h"
+#include "planner/geom.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "interno.h"
-#include "mapas_ascii.h"
-#include "planificador.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/comun/planificador.h"
 #include <trazea/trazea.h>
 
 namespace {

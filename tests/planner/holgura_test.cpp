@@ -1,6 +1,6 @@
 // The clearance map (saturated where it says so) and the grown bitmaps against the distances
 // counted pixel by pixel.
-#include "holgura.h"
+#include "planner/holgura.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "dilatado.h"
+#include "planner/dilatado.h"
 
 namespace {
 

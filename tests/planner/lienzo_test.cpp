@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "interno.h"
-#include "mapas_ascii.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
 #include <trazea/trazea.h>
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forma_comun.h"
+#include "tests/planner/forma_comun.h"
 
 namespace {
 

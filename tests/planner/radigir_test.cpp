@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "forma_comun.h"
+#include "tests/planner/forma_comun.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "geom.h"
-#include "interno.h"
-#include "mapas_ascii.h"
-#include "planificador.h"
+#include "planner/geom.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/comun/planificador.h"
 #include <trazea/trazea.h>
 
 namespace {

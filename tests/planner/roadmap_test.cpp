@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "interno.h"
-#include "mapas_ascii.h"
-#include "planificador.h"
+#include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/comun/planificador.h"
 #include <imaging/imaging.h>
 #include <trazea/trazea.h>
 

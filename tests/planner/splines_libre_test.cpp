@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "forma_comun.h"
+#include "tests/planner/forma_comun.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "forma_comun.h"
+#include "tests/planner/forma_comun.h"
 
 namespace {
 

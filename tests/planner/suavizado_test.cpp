@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "forma_comun.h"
+#include "tests/planner/forma_comun.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "simulado.h"
+#include "tests/robot/simulado.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "mapas_ascii.h"
-#include "simulado.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/robot/simulado.h"
 
 namespace {
 

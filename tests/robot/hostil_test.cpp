@@ -7,8 +7,8 @@
 #include <limits>
 #include <random>
 
-#include "mapas_ascii.h"
-#include "simulado.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/robot/simulado.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mapas_ascii.h"
-#include "simulado.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/robot/simulado.h"
 
 namespace {
 

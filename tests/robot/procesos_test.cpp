@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "mapas_ascii.h"
-#include "simulado.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/robot/simulado.h"
 
 namespace {
 

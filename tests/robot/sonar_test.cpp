@@ -5,8 +5,8 @@
 #include <cmath>
 #include <thread>
 
-#include "mapas_ascii.h"
-#include "simulado.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/robot/simulado.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "direccion_propia.h"
+#include "tests/comun/direccion_propia.h"
 #include <rovimo/rovimo.h>
 
 extern char** environ;

@@ -1,5 +1,5 @@
 // The relay program's unit and frame handling, driven in memory with time as an argument.
-#include "relevo.h"
+#include "tools/relevo/relevo.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "unidad.h"
+#include "tools/relevo/unidad.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-#include "relevo.h"
+#include "tools/relevo/relevo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "relevo.h"
+#include "tools/relevo/relevo.h"
 
 #include <algorithm>
 #include <cstdio>

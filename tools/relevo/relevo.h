@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "unidad.h"
+#include "tools/relevo/unidad.h"
 
 namespace relevo {
 

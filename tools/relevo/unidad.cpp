@@ -1,4 +1,4 @@
-#include "unidad.h"
+#include "tools/relevo/unidad.h"
 
 #include <array>
 #include <cmath>

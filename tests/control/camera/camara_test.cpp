@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ayuda_mapa.h"
-#include "mapas_ascii.h"
-#include "tiff.h"
+#include "tests/control/mapview/ayuda_mapa.h"
+#include "tests/comun/mapas_ascii.h"
+#include "tests/comun/tiff.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
 

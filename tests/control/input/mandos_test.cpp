@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "errores.h"
+#include "tests/comun/errores.h"
 #include <rovimo/rovimo.h>
 
 namespace {

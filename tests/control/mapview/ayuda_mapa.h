@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "errores.h"
-#include "estado.h"
+#include "tests/comun/errores.h"
+#include "control/estado.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
 

@@ -1,4 +1,4 @@
-#include "mapview/descripcion.h"
+#include "control/mapview/descripcion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ficheros_mapa.h"
+#include "tests/control/mapview/ficheros_mapa.h"
 
 using namespace rovimo::mapa;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ayuda_mapa.h"
-#include "ficheros_mapa.h"
-#include "mapview/vista.h"
+#include "tests/control/mapview/ayuda_mapa.h"
+#include "tests/control/mapview/ficheros_mapa.h"
+#include "control/mapview/vista.h"
 
 using namespace prueba;
 namespace mapa = rovimo::mapa;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "mapas_ascii.h"
+#include "tests/comun/mapas_ascii.h"
 
 namespace fixture {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ayuda_mapa.h"
-#include "mapas_ascii.h"
+#include "tests/control/mapview/ayuda_mapa.h"
+#include "tests/comun/mapas_ascii.h"
 
 using namespace prueba;
 

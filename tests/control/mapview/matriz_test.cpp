@@ -1,5 +1,5 @@
 // Plane transforms: the worked points, what each writer leaves alone, products and inverses.
-#include "mapview/matriz.h"
+#include "control/mapview/matriz.h"
 
 #include <gtest/gtest.h>
 

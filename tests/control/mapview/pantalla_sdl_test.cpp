@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ayuda_mapa.h"
+#include "tests/control/mapview/ayuda_mapa.h"
 
 using namespace prueba;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mapas_ascii.h"
+#include "tests/comun/mapas_ascii.h"
 #include <imaging/imaging.h>
 #include <robot/robot.h>
 #include <rovimo/rovimo.h>

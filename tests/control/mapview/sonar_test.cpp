@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ayuda_mapa.h"
-#include "mapview/vista.h"
-#include "robot_falso.h"
+#include "tests/control/mapview/ayuda_mapa.h"
+#include "control/mapview/vista.h"
+#include "tests/control/robot_falso.h"
 
 using namespace prueba;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "relevo_falso.h"
+#include "tests/control/pantilt/relevo_falso.h"
 #include <rovimo/rovimo.h>
 
 namespace prueba {

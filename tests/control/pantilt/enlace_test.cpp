@@ -1,5 +1,5 @@
 // The relay link: frames, reply parsing and the byte operations against an in-test relay.
-#include "pantilt/enlace.h"
+#include "control/pantilt/enlace.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "estado.h"
-#include "relevo_falso.h"
+#include "control/estado.h"
+#include "tests/control/pantilt/relevo_falso.h"
 
 namespace {
 

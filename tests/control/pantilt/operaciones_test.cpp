@@ -13,9 +13,9 @@
 #include <mutex>
 #include <string>
 
-#include "con_relevo.h"
-#include "estado.h"
-#include "pantilt/red.h"
+#include "tests/control/pantilt/con_relevo.h"
+#include "control/estado.h"
+#include "control/pantilt/red.h"
 #include <rovimo/rovimo.h>
 
 namespace {

@@ -1,13 +1,13 @@
 // The unit's command bytes: every row of the setting, reading and mode tables, and the halts.
-#include "pantilt/protocolo.h"
+#include "control/pantilt/protocolo.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 
-#include "con_relevo.h"
-#include "estado.h"
+#include "tests/control/pantilt/con_relevo.h"
+#include "control/estado.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "relevo_falso.h"
+#include "tests/control/pantilt/relevo_falso.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "direccion_propia.h"
+#include "tests/comun/direccion_propia.h"
 
 namespace prueba {
 namespace {
