@@ -441,8 +441,11 @@ void Anfitrion::Resumen(const Pose& fin) {
   const double mm = o_.mmPorPixel;
   std::printf("summary:\n");
   std::printf("  roadmap: %d nodes, %d edges\n", plan_.ultimoNodo, plan_.aristas);
-  std::printf("  routes: shortest %d nodes %.0f mm, published search %d nodes %.0f mm\n", plan_.nodosCorta,
-              plan_.longitudCorta * mm, plan_.nodosPublicada, plan_.longitudPublicada * mm);
+  if (plan_.elegidaPublicada) {
+    std::printf("  route: published search %d nodes %.0f mm\n", plan_.nodosPublicada, plan_.longitudPublicada * mm);
+  } else {
+    std::printf("  route: shortest %d nodes %.0f mm\n", plan_.nodosCorta, plan_.longitudCorta * mm);
+  }
   std::printf("  shaped route (%s): %.0f mm before corner cutting, %.0f mm after (%d nodes)\n",
               plan_.elegidaPublicada ? "published search" : "shortest",
               (plan_.elegidaPublicada ? plan_.longitudPublicada : plan_.longitudCorta) * mm,

@@ -136,6 +136,13 @@ bool Analizar(int argc, char** argv, Opciones& o, std::string& error) {
       o.limiteRutas = l[0];
       o.limiteIteraciones = static_cast<int32_t>(l[1]);
       o.limiteTiempoMs = static_cast<int32_t>(l[2]);
+    } else if (a == "--presupuesto") {
+      if (!valor(v)) return false;
+      if (!Lista(v, 2, l) || l[0] < 2 || l[0] > 32766 || l[1] < 0 || l[1] > 2147483647 ||
+          l[0] != std::floor(l[0]) || l[1] != std::floor(l[1]))
+        return malo(v, "NODES,MILLISECONDS");
+      o.presupuestoNodos = static_cast<int32_t>(l[0]);
+      o.presupuestoMs = static_cast<int32_t>(l[1]);
     } else if (a == "--busqueda") {
       if (!valor(v)) return false;
       if (v != "corta" && v != "publicada") return malo(v, "corta or publicada");
@@ -194,12 +201,15 @@ it through the control library, with the camera head kept turned to the goal.
   --distancia MIN,MAX  edge window, mm                    (0,3000)
   --vecinos N          edges a new node makes, less one   (3)
   --grado N            degree an earlier node may reach   (6)
-  --fases 1|2          one phase (RoadMap) or two (RoadMap2: place all nodes, then connect) (1)
+  --fases 1|2          one phase (RoadMap's rule, grown until start and goal are joined) or
+                       two (RoadMap2: place all nodes, then connect; not grown) (1)
   --semilla N          random seed of the roadmap         (20261224)
+  --presupuesto N,MS   what the grown roadmap may spend: nodes in all, milliseconds (3000,200)
   --limites R,I,MS     published search: routes, iterations, milliseconds (200,20000000,5000)
   --busqueda corta|publicada
-                       shape the shortest route with the clear spline (corta), or the published
-                       depth-first search's route with Splines (publicada) (corta)
+                       the shortest route on the roadmap grown until start and goal are joined,
+                       shaped with the clear spline (corta), or RoadMap as published, its
+                       depth-first search and Splines (publicada) (corta)
   --salida DIR         output folder                      (build/demo)
   --escala-tiempo X    simulated time per real time; 0 steps the simulator as fast as it goes
                        (4 with a display, 0 without)
@@ -230,7 +240,7 @@ Exit status:
   1  bad options, an output that cannot be written, or a planner fault
   2  the map cannot be read (missing or broken description file: no free space)
   3  start or goal outside the map or on an obstacle
-  4  no route between start and goal (the line gives the search's reason)
+  4  no route between start and goal (the line gives the reason)
   5  the goal was not reached
 )";
 }

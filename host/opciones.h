@@ -39,7 +39,8 @@ struct Opciones {
   uint64_t semilla = 20261224;
   double limiteRutas = 200;
   int32_t limiteIteraciones = 20000000, limiteTiempoMs = 5000;
-  bool publicada = false;  // the published search and Splines instead of the shortest route
+  bool publicada = false;  // the published builder, search and Splines instead of the grown roadmap
+  int32_t presupuestoNodos = 3000, presupuestoMs = 200;  // what the grown roadmap may spend
   std::string salida = "build/demo";
   std::optional<double> escalaTiempo;  // empty: 4 with a display, stepping without; 0: stepping
   bool manual = false;

@@ -37,6 +37,12 @@ double LongitudRuta(const Matriu& cami, const Matriu& v7) {
   return l;
 }
 
+void ContarAristas(Plan& plan) {
+  plan.aristas = 0;
+  for (int32_t i = 1; i <= plan.ultimoNodo; ++i) plan.aristas += plan.tree7.mat(i, 1);
+  plan.aristas /= 2;  // each edge is listed at both its nodes
+}
+
 void Construir(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o, double ix,
                double iy, double dx, double dy, Plan& plan) {
   std::string fichero = mapa.fichero;
@@ -70,9 +76,45 @@ void Construir(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opc
                           dmin, vecinos, grado, ix, iy, dx, dy, app, sys, replanif, paso, adicion, zona,
                           visualizar);
   }
-  plan.aristas = 0;
-  for (int32_t i = 1; i <= filas; ++i) plan.aristas += plan.tree7.mat(i, 1);
-  plan.aristas /= 2;  // each edge is listed at both its nodes
+  ContarAristas(plan);
+}
+
+// The roadmap grown until start and goal are joined, with the shortest route on it; a line at
+// the published build and after each round of added nodes.
+bool PlanificarCreciendo(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o, double ix,
+                         double iy, double dx, double dy, const std::string& png, Plan& plan,
+                         double& longitud) {
+  std::string fichero = mapa.fichero;
+  int32_t app = mapa.app, sys = mapa.sys;
+  float rad = static_cast<float>(o.radio);
+  trazea::AjustesRoadMap ajustes;
+  ajustes.Escala = 1.0 / o.mmPorPixel;
+  ajustes.ample7 = static_cast<int16_t>(mapa.ancho);
+  ajustes.alt7 = static_cast<int16_t>(mapa.alto);
+  ajustes.vmax = static_cast<int16_t>(std::max(o.nodos, 2));
+  ajustes.dismax7 = static_cast<int16_t>(o.distanciaMax);
+  ajustes.dismin = static_cast<int16_t>(o.distanciaMin);
+  ajustes.kvehins = static_cast<int16_t>(o.vecinos);
+  ajustes.conmax = static_cast<int16_t>(o.gradoMax);
+  ajustes.Visualizar = o.visualizar;
+  trazea::PresupuestoRuta presupuesto{o.presupuestoNodos, o.presupuestoMs};
+  auto progreso = [](const trazea::InformeRuta& i) {
+    if (i.rondas == 0) {
+      std::printf("roadmap: %d nodes, %d edges by the published rule%s\n", i.nodos, i.aristas,
+                  i.unidos ? "" : "; start and goal apart, growing");
+    } else {
+      std::printf("roadmap: growing, %d nodes, %d edges, %lld ms%s\n", i.nodos, i.aristas,
+                  static_cast<long long>(i.milisegundos), i.unidos ? ", start and goal joined" : "");
+    }
+  };
+  const bool hay = planificador.PlanificarRuta(fichero, plan.v7, plan.tree7, plan.dist7, plan.corta, ix, iy, dx,
+                                               dy, rad, ajustes, presupuesto, app, sys, plan.informe,
+                                               progreso) != 0;
+  plan.ultimoNodo = plan.informe.nodos;
+  ContarAristas(plan);
+  trazea::GuardarLienzoPng(png);  // with the route drawn on it when there is one
+  if (hay) longitud = plan.informe.longitud;
+  return hay;
 }
 
 }  // namespace
@@ -81,42 +123,45 @@ Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, con
                      double iy, double dx, double dy, const std::string& carpeta, Plan& plan,
                      std::string& ultimoMensaje, std::string& motivo) {
   const std::filesystem::path salida = carpeta;
-  Construir(planificador, mapa, o, ix, iy, dx, dy, plan);
-  std::printf("roadmap: %d nodes, %d edges\n", plan.ultimoNodo, plan.aristas);
-  trazea::GuardarLienzoPng((salida / "1-roadmap.png").string());
-
-  // RutaMasCorta leaves the adjacency's search column as it found it, so backtracking may follow
-  // it on the same matrices.
-  int32_t meta = 2, inicio = 1, limIter = o.limiteIteraciones, limTiempo = o.limiteTiempoMs;
-  double limRutas = o.limiteRutas;
-  trazea::Variante corta, publicada;
-  // Each search says in a message box why it found nothing.
+  plan.elegidaPublicada = o.publicada;
   ultimoMensaje.clear();
-  const bool hayCorta =
-      planificador.RutaMasCorta(meta, inicio, plan.corta, plan.tree7, plan.dist7, plan.v7, corta) != 0;
-  const std::string mensajeCorta = ultimoMensaje;
-  ultimoMensaje.clear();
-  const bool hayPublicada = planificador.backtracking(meta, inicio, plan.publicada, plan.tree7, plan.dist7,
-                                                      plan.v7, publicada, limRutas, limIter, limTiempo) != 0;
-  const std::string mensajePublicada = ultimoMensaje;
-  if (hayCorta) {
-    plan.nodosCorta = plan.corta.n2;
-    plan.longitudCorta = trazea::ValorNumerico(corta);
-    std::printf("shortest route: %d nodes, %.1f pixels\n", plan.nodosCorta, plan.longitudCorta);
-    ImprimirRuta("  nodes", plan.corta, plan.v7);
+  bool hay = false;
+  if (!o.publicada && o.fases == 1) {
+    hay = PlanificarCreciendo(planificador, mapa, o, ix, iy, dx, dy, (salida / "1-roadmap.png").string(), plan,
+                              plan.longitudCorta);
+    std::printf("roadmap: %d nodes, %d edges (%d by the published rule, %d rounds added, %lld ms)\n",
+                plan.ultimoNodo, plan.aristas, plan.informe.nodosPublicados, plan.informe.rondas,
+                static_cast<long long>(plan.informe.milisegundos));
+    if (!hay) motivo = plan.informe.motivo;
+  } else {
+    Construir(planificador, mapa, o, ix, iy, dx, dy, plan);
+    std::printf("roadmap: %d nodes, %d edges\n", plan.ultimoNodo, plan.aristas);
+    trazea::GuardarLienzoPng((salida / "1-roadmap.png").string());
+    int32_t meta = 2, inicio = 1, limIter = o.limiteIteraciones, limTiempo = o.limiteTiempoMs;
+    double limRutas = o.limiteRutas;
+    trazea::Variante longitud;
+    // Only the search whose route is shaped runs; each says in a message box why it found nothing.
+    if (o.publicada) {
+      hay = planificador.backtracking(meta, inicio, plan.publicada, plan.tree7, plan.dist7, plan.v7, longitud,
+                                      limRutas, limIter, limTiempo) != 0;
+    } else {
+      hay = planificador.RutaMasCorta(meta, inicio, plan.corta, plan.tree7, plan.dist7, plan.v7, longitud) != 0;
+    }
+    if (hay) (o.publicada ? plan.longitudPublicada : plan.longitudCorta) = trazea::ValorNumerico(longitud);
+    if (!hay)
+      motivo = o.publicada ? "the published depth-first search found no route within its limits"
+                           : "start and goal are not joined on the roadmap";
   }
-  if (hayPublicada) {
+  if (!hay) return Resultado::SinRuta;
+  if (o.publicada) {
     plan.nodosPublicada = plan.publicada.n2;
-    plan.longitudPublicada = trazea::ValorNumerico(publicada);
     std::printf("published search's route: %d nodes, %.1f pixels\n", plan.nodosPublicada,
                 plan.longitudPublicada);
     ImprimirRuta("  nodes", plan.publicada, plan.v7);
-  }
-  plan.elegidaPublicada = o.publicada;
-  if (!(o.publicada ? hayPublicada : hayCorta)) {
-    motivo = o.publicada ? mensajePublicada : mensajeCorta;
-    if (motivo.empty()) motivo = "no route between start and goal";
-    return Resultado::SinRuta;
+  } else {
+    plan.nodosCorta = plan.corta.n2;
+    std::printf("shortest route: %d nodes, %.1f pixels\n", plan.nodosCorta, plan.longitudCorta);
+    ImprimirRuta("  nodes", plan.corta, plan.v7);
   }
   trazea::GuardarLienzoPng((salida / "2-route.png").string());
 

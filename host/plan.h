@@ -29,14 +29,17 @@ struct Plan {
   trazea::Arreglo2D<double> muestras;
   int16_t ultima = -1;  // last valid sample
   bool elegidaPublicada = false;
+  trazea::InformeRuta informe;  // how the growing roadmap went (the default planning only)
   trazea::Matriu& Elegida() { return elegidaPublicada ? publicada : corta; }
 };
 
 // What a planning run ended with; `motivo` says why there is no plan.
 enum class Resultado { Plan, SinRuta };
 
-// Roadmap from (inicioX, inicioY) to (metaX, metaY), map pixels; both searches; the shaping of
-// the chosen route. Writes the canvas PNGs into `carpeta`. `ultimoMensaje` is where the host's
+// Route from (inicioX, inicioY) to (metaX, metaY), map pixels: by default the roadmap grown until
+// the two are joined and its shortest route (PlanificarRuta); with --busqueda publicada the
+// published builder and depth-first search, with --fases 2 the two-phase builder and the
+// shortest route. Only the search whose route is shaped runs. Then the shaping of that route. Writes the canvas PNGs into `carpeta`. `ultimoMensaje` is where the host's
 // message handler keeps the planner's last message. Planner faults go through.
 Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o,
                      double inicioX, double inicioY, double metaX, double metaY, const std::string& carpeta,

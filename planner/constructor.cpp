@@ -114,7 +114,14 @@ void ListaLocal::Crecer(size_t fila) {
   }
 }
 
-ListasConstructor::ListasConstructor() : Candidatos(CapacidadListas()), Aristas(CapacidadListas()) {}
+namespace {
+int32_t CapacidadEnUso() {
+  const int32_t propia = Estado().capacidadListasPropia;
+  return propia > 0 ? propia : CapacidadListas();
+}
+}  // namespace
+
+ListasConstructor::ListasConstructor() : Candidatos(CapacidadEnUso()), Aristas(CapacidadEnUso()) {}
 
 void ComprobarEscala(double Escala) {
   // Not positive (or not a number), every edge window is empty and the roadmap has no edge.

@@ -131,6 +131,9 @@ struct EstadoModulo {
   std::vector<Velmor*> aplazados;  // deleted while in use (Velmor::operator delete), destroyed by EnUso
   Borrador borrador;               // the segment test's scratch; written by Recta only
   Aleatorio generador;             // the builders' generator; seeded by each builder call
+  // Rows of the builders' lists for the build that PlanificarRuta calls (0: the host's setting),
+  // so that its published build never ends in fault 9 and no other thread's build is touched.
+  int32_t capacidadListasPropia = 0;
   Ganchos ganchos;                 // the host's hooks; written by the Instalar* calls
   // The last map file read (its bytes), kept so that the next load reuses the storage; written by
   // Lienzo::Abrir only.

@@ -141,6 +141,39 @@ using Variante = std::variant<std::monostate, int16_t, int32_t, float, double, b
 // Numeric value of a variant; fault 13 for text that is no number, 0 for empty.
 TRAZEA_API double ValorNumerico(const Variante& v);
 
+// ---- Settings of PlanificarRuta (C++ surface, off the published interface) --------------------
+// The builder's settings, as RoadMap takes them (the map's extents, the nodes of the published
+// build, the edge window in world units, the connection counts).
+struct AjustesRoadMap {
+  double Escala = 1.0;  // pixels per world unit
+  int16_t ample7 = 0, alt7 = 0;
+  int16_t vmax = 400;
+  int16_t dismax7 = 3000, dismin = 0;
+  int16_t kvehins = 3, conmax = 6;
+  bool replanif = false;
+  Zona ZonaAltaDensidad;
+  bool Visualizar = false;
+};
+
+// What PlanificarRuta may spend: nodes in all (the published build's included) and milliseconds
+// of the planner's clock (InstalarReloj). The budget is looked at between rounds of added nodes.
+struct PresupuestoRuta {
+  int32_t nodos = 3000;
+  int32_t milisegundos = 200;
+};
+
+// How a PlanificarRuta call went, also handed to the progress callback after every round.
+struct InformeRuta {
+  bool unidos = false;        // start and goal in one component of the roadmap
+  int32_t nodos = 0;          // nodes of the roadmap (1 the start, 2 the goal)
+  int32_t nodosPublicados = 0;  // of them, those the published rule built (1 to this one)
+  int32_t aristas = 0;
+  int32_t rondas = 0;         // rounds of added nodes
+  int64_t milisegundos = 0;   // since the call began, by the planner's clock
+  double longitud = 0.0;      // the route's length as the route recorder sums it, pixels; 0 without
+  std::string motivo;         // why there is no route, for a person; empty with a route
+};
+
 // ---- The planner class ---------------------------------------------------------------------------
 class TRAZEA_API Velmor {
  public:
@@ -259,6 +292,25 @@ class TRAZEA_API Velmor {
   // without touching the debug window; DesalocatarMIL releases them. For hosts that test
   // segments after smooth has released the builders' pair.
   void CargarMapaRecta(std::string& NombreFichero, int32_t& App, int32_t& Sys);
+
+  // A route from the start to the goal, growing the roadmap until it has one. Builds the roadmap
+  // with RoadMap's rule and settings (nodes 1 to Ajustes.vmax; the list capacity is raised for
+  // the call so that the build never ends in fault 9); while the start and the goal are apart, it
+  // adds rounds of nodes where they help (where the published rule leaves gaps: narrow passages,
+  // doorways, around the start's and the goal's components), each joined by segments that pass
+  // Recta at rad7 to the nodes already there, which are never rebuilt. As soon as start and goal
+  // are joined, the shortest route is left in cami as RutaMasCorta leaves it and the call returns
+  // 1. When the budget ends first, it returns 0 with informe.motivo saying why in English. Either
+  // way v7, tree7 and dist7 are dimensioned anew and hold the whole roadmap as RoadMap leaves one
+  // (v7.n1 one past the last node; tree7 with two columns more than the largest degree needs,
+  // for a search), so that smooth, RadiGir, Splines and the canvas work on it unchanged. Same
+  // fixed seed (FijarSemilla) and inputs, same roadmap and route. `progreso`, when set, is called
+  // after the published build and after every round.
+  int16_t PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, Matriu& cami,
+                         double& PuntoPartidaX, double& PuntoPartidaY, double& PuntoDestinoX,
+                         double& puntoDestinoY, float& rad7, AjustesRoadMap& Ajustes,
+                         PresupuestoRuta& presupuesto, int32_t& App, int32_t& Sys, InformeRuta& informe,
+                         const std::function<void(const InformeRuta&)>& progreso = nullptr);
 };
 
 // ---- Host settings (C++ surface, off the published interface) ----------------------------------
