@@ -43,6 +43,11 @@ std::string Numero(double v, int decimales) {
 
 }  // namespace
 
+MezclaMuestreo& MezclaDelHilo() {
+  thread_local MezclaMuestreo mezcla;
+  return mezcla;
+}
+
 RoadmapCreciente::RoadmapCreciente(int32_t ancho, int32_t alto, const ReglaCrecimiento& regla)
     : ancho_(std::max(ancho, 1)), alto_(std::max(alto, 1)), regla_(regla), radioPx_(regla.radio * regla.Escala) {
   lado_ = std::max(regla_.dmax, 1.0);
@@ -356,6 +361,7 @@ int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& t
   regla.dmax = a.dismax7 * a.Escala;
   regla.dmin = a.dismin * a.Escala;
   regla.aristas = std::max<int32_t>(a.kvehins + 1, 1);
+  regla.mezcla = MezclaDelHilo();
   RoadmapCreciente r(Ventana().mapa.Ancho(), Ventana().mapa.Alto(), regla);
   r.DesdeMatrices(v, t, d, ultimo);
   informe.nodosPublicados = ultimo;

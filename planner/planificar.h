@@ -31,6 +31,10 @@ struct MezclaMuestreo {
   int32_t uniforme = 1, puente = 1, frontera = 2;
 };
 
+// The mix PlanificarRuta draws with on this thread (MezclaMuestreo's defaults unless set); for
+// the benchmark that compares the ways.
+MezclaMuestreo& MezclaDelHilo();
+
 struct ReglaCrecimiento {
   double radio = 0.0;   // robot radius, world units, as handed to Recta
   double Escala = 1.0;  // pixels per world unit
