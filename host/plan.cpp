@@ -100,8 +100,9 @@ bool PlanificarCreciendo(trazea::Velmor& planificador, const MapaGuardado& mapa,
   trazea::PresupuestoRuta presupuesto{o.presupuestoNodos, o.presupuestoMs};
   auto progreso = [](const trazea::InformeRuta& i) {
     if (i.rondas == 0) {
-      std::printf("roadmap: %d nodes, %d edges by the published rule%s\n", i.nodos, i.aristas,
-                  i.unidos ? "" : "; start and goal apart, growing");
+      if (!i.unidos)
+        std::printf("roadmap: %d nodes, %d edges by the published rule; start and goal apart, growing\n", i.nodos,
+                    i.aristas);
     } else {
       std::printf("roadmap: growing, %d nodes, %d edges, %lld ms%s\n", i.nodos, i.aristas,
                   static_cast<long long>(i.milisegundos), i.unidos ? ", start and goal joined" : "");
