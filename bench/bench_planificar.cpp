@@ -38,7 +38,8 @@ Mapa Guardado(const std::string& carpeta, int ancho, int alto, double mm, double
   InicializarSystemaMIL(&app, &sys);
   int a = alto, w = ancho;
   double x = 0, y = 0, rumbo = 0;
-  AbrirMapaMIL(nullptr, descripcion.c_str(), prefijo.c_str(), &a, &w, mm, &x, &y, &rumbo, sys, &display, &buffer);
+  AbrirMapaMIL(nullptr, descripcion.c_str(), prefijo.c_str(), &a, &w, mm, &x, &y, &rumbo, sys, &display,
+               &buffer);
   Mapa m{carpeta, (kCarpeta / (carpeta + ".bmp")).string(), ancho, alto, mm, 0, 0, 0, 0};
   SalvarMapaMIL(m.fichero.c_str());
   TransfMundoDispositivo(x, y, &m.ix, &m.iy);
@@ -51,8 +52,8 @@ Mapa Guardado(const std::string& carpeta, int ancho, int alto, double mm, double
 Mapa DePlano(const planos::Plano& p) {
   const std::string fichero = (kCarpeta / (p.nombre + ".bmp")).string();
   imaging::GuardarBmp(fichero, p.imagen);
-  return {p.nombre, fichero, p.imagen.ancho, p.imagen.alto, planos::kMmPorPixel, p.inicioX, p.inicioY, p.metaX,
-          p.metaY};
+  return {p.nombre,  fichero,   p.imagen.ancho, p.imagen.alto, planos::kMmPorPixel,
+          p.inicioX, p.inicioY, p.metaX,        p.metaY};
 }
 
 struct Cifras {
@@ -63,7 +64,8 @@ struct Cifras {
 
 double Percentil(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(std::min<double>(static_cast<double>(v.size()) - 1, p * static_cast<double>(v.size())))];
+  return v[static_cast<size_t>(
+      std::min<double>(static_cast<double>(v.size()) - 1, p * static_cast<double>(v.size())))];
 }
 
 Cifras Medir(const Mapa& m, int16_t publicados, int semillas) {
@@ -86,8 +88,8 @@ Cifras Medir(const Mapa& m, int16_t publicados, int semillas) {
     trazea::InformeRuta informe;
     float rad = 400;
     double ix = m.ix, iy = m.iy, gx = m.gx, gy = m.gy, escala = ajustes.Escala, radio = 400;
-    bool bien = p.PlanificarRuta(fichero, v7, tree7, dist7, cami, ix, iy, gx, gy, rad, ajustes, presupuesto, app,
-                                 sys, informe) != 0;
+    bool bien = p.PlanificarRuta(fichero, v7, tree7, dist7, cami, ix, iy, gx, gy, rad, ajustes, presupuesto,
+                                 app, sys, informe) != 0;
     if (bien) {
       p.smooth(cami, v7, cortes, escala, radio);
       p.RadiGir(cami, v7);
@@ -119,9 +121,12 @@ int main() {
   trazea::PermitirPantalla(false);
   trazea::InstalarManejadorMensajes([](const std::string&) {});
   const std::vector<Mapa> mapas = {
-      Guardado("sala", 300, 200, 20, 5200, 3200),       Guardado("oficina", 400, 300, 40, 14600, 10800),
-      Guardado("pasillo", 500, 300, 40, 19000, 2500),   Guardado("nave", 500, 375, 40, 18000, 13000),
-      DePlano(planos::Habitaciones()),                  DePlano(planos::PasilloConHabitaciones()),
+      Guardado("sala", 300, 200, 20, 5200, 3200),
+      Guardado("oficina", 400, 300, 40, 14600, 10800),
+      Guardado("pasillo", 500, 300, 40, 19000, 2500),
+      Guardado("nave", 500, 375, 40, 18000, 13000),
+      DePlano(planos::Habitaciones()),
+      DePlano(planos::PasilloConHabitaciones()),
       DePlano(planos::Estanterias()),
   };
   const char* cabecera = "%-34s %9s %8s %8s %8s %8s %8s\n";
@@ -134,12 +139,8 @@ int main() {
     trazea::MezclaMuestreo mezcla;
   };
   const Forma formas[] = {
-      {"uniform", {1, 0, 0}},
-      {"bridge", {0, 1, 0}},
-      {"frontier", {0, 0, 1}},
-      {"uniform+bridge", {1, 1, 0}},
-      {"uniform+frontier", {1, 0, 1}},
-      {"mix 1:1:2 (default)", {1, 1, 2}},
+      {"uniform", {1, 0, 0}},        {"bridge", {0, 1, 0}},           {"frontier", {0, 0, 1}},
+      {"uniform+bridge", {1, 1, 0}}, {"uniform+frontier", {1, 0, 1}}, {"mix 1:1:2 (default)", {1, 1, 2}},
       {"mix 1:2:1", {1, 2, 1}},
   };
   std::printf("\nways of adding nodes, 100 published nodes, 100 seeds\n");

@@ -442,7 +442,8 @@ void Anfitrion::Resumen(const Pose& fin) {
   std::printf("summary:\n");
   std::printf("  roadmap: %d nodes, %d edges\n", plan_.ultimoNodo, plan_.aristas);
   if (plan_.elegidaPublicada) {
-    std::printf("  route: published search %d nodes %.0f mm\n", plan_.nodosPublicada, plan_.longitudPublicada * mm);
+    std::printf("  route: published search %d nodes %.0f mm\n", plan_.nodosPublicada,
+                plan_.longitudPublicada * mm);
   } else {
     std::printf("  route: shortest %d nodes %.0f mm\n", plan_.nodosCorta, plan_.longitudCorta * mm);
   }

@@ -101,16 +101,16 @@ bool PlanificarCreciendo(trazea::Velmor& planificador, const MapaGuardado& mapa,
   auto progreso = [](const trazea::InformeRuta& i) {
     if (i.rondas == 0) {
       if (!i.unidos)
-        std::printf("roadmap: %d nodes, %d edges by the published rule; start and goal apart, growing\n", i.nodos,
-                    i.aristas);
+        std::printf("roadmap: %d nodes, %d edges by the published rule; start and goal apart, growing\n",
+                    i.nodos, i.aristas);
     } else {
       std::printf("roadmap: growing, %d nodes, %d edges, %lld ms%s\n", i.nodos, i.aristas,
                   static_cast<long long>(i.milisegundos), i.unidos ? ", start and goal joined" : "");
     }
   };
-  const bool hay = planificador.PlanificarRuta(fichero, plan.v7, plan.tree7, plan.dist7, plan.corta, ix, iy, dx,
-                                               dy, rad, ajustes, presupuesto, app, sys, plan.informe,
-                                               progreso) != 0;
+  const bool hay =
+      planificador.PlanificarRuta(fichero, plan.v7, plan.tree7, plan.dist7, plan.corta, ix, iy, dx, dy, rad,
+                                  ajustes, presupuesto, app, sys, plan.informe, progreso) != 0;
   plan.ultimoNodo = plan.informe.nodos;
   ContarAristas(plan);
   trazea::GuardarLienzoPng(png);  // with the route drawn on it when there is one
@@ -128,8 +128,8 @@ Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, con
   ultimoMensaje.clear();
   bool hay = false;
   if (!o.publicada && o.fases == 1) {
-    hay = PlanificarCreciendo(planificador, mapa, o, ix, iy, dx, dy, (salida / "1-roadmap.png").string(), plan,
-                              plan.longitudCorta);
+    hay = PlanificarCreciendo(planificador, mapa, o, ix, iy, dx, dy, (salida / "1-roadmap.png").string(),
+                              plan, plan.longitudCorta);
     std::printf("roadmap: %d nodes, %d edges (%d by the published rule, %d rounds added, %lld ms)\n",
                 plan.ultimoNodo, plan.aristas, plan.informe.nodosPublicados, plan.informe.rondas,
                 static_cast<long long>(plan.informe.milisegundos));
@@ -146,7 +146,8 @@ Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, con
       hay = planificador.backtracking(meta, inicio, plan.publicada, plan.tree7, plan.dist7, plan.v7, longitud,
                                       limRutas, limIter, limTiempo) != 0;
     } else {
-      hay = planificador.RutaMasCorta(meta, inicio, plan.corta, plan.tree7, plan.dist7, plan.v7, longitud) != 0;
+      hay =
+          planificador.RutaMasCorta(meta, inicio, plan.corta, plan.tree7, plan.dist7, plan.v7, longitud) != 0;
     }
     if (hay) (o.publicada ? plan.longitudPublicada : plan.longitudCorta) = trazea::ValorNumerico(longitud);
     if (!hay)

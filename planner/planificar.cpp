@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Draws without a node before a round gives up: a map where the robot fits nowhere new.
-constexpr int32_t kDrawsSinNodo = 4096;
+constexpr int32_t kSorteosSinNodo = 4096;
 
 // Restores the list capacity the host set when the call ends, faults included.
 struct CapacidadPropia {
@@ -49,7 +49,10 @@ MezclaMuestreo& MezclaDelHilo() {
 }
 
 RoadmapCreciente::RoadmapCreciente(int32_t ancho, int32_t alto, const ReglaCrecimiento& regla)
-    : ancho_(std::max(ancho, 1)), alto_(std::max(alto, 1)), regla_(regla), radioPx_(regla.radio * regla.Escala) {
+    : ancho_(std::max(ancho, 1)),
+      alto_(std::max(alto, 1)),
+      regla_(regla),
+      radioPx_(regla.radio * regla.Escala) {
   lado_ = std::max(regla_.dmax, 1.0);
   while (std::ceil(ancho_ / lado_) * std::ceil(alto_ / lado_) > 65536.0) lado_ *= 2.0;
   columnas_ = static_cast<int64_t>(std::ceil(ancho_ / lado_));
@@ -90,7 +93,8 @@ void RoadmapCreciente::Meter(int32_t n) {
   celdas_[static_cast<size_t>(cy * columnas_ + cx)].push_back(n);
 }
 
-void RoadmapCreciente::DesdeMatrices(const Matriu& v7, const Matriu& tree7, const Matriu& dist7, int32_t ultimo) {
+void RoadmapCreciente::DesdeMatrices(const Matriu& v7, const Matriu& tree7, const Matriu& dist7,
+                                     int32_t ultimo) {
   for (int32_t i = 1; i <= ultimo; ++i) {
     nodos_.push_back({v7.mat(i, 0), v7.mat(i, 1)});
     padre_.push_back(i);
@@ -117,7 +121,8 @@ bool RoadmapCreciente::Libre(int32_t x, int32_t y) const {
 bool RoadmapCreciente::Clara(Velmor& obj, int32_t desde, int32_t hasta) {
   int8_t& disco = disco_[static_cast<size_t>(hasta)];
   const Nodo& b = nodos_[static_cast<size_t>(hasta)];
-  if (disco < 0) disco = DiscoDeExtremo(b.x, b.y, regla_.radio, regla_.Escala) == EstadoDisco::Bloqueado ? 1 : 0;
+  if (disco < 0)
+    disco = DiscoDeExtremo(b.x, b.y, regla_.radio, regla_.Escala) == EstadoDisco::Bloqueado ? 1 : 0;
   if (disco == 1) return false;  // every segment to it would be blocked
   const Nodo& a = nodos_[static_cast<size_t>(desde)];
   double ax = a.x, ay = a.y, bx = b.x, by = b.y, radio = regla_.radio, escala = regla_.Escala;
@@ -242,10 +247,10 @@ int32_t RoadmapCreciente::Ronda(Velmor& obj, Aleatorio& azar, int32_t cuantos, i
   if (total <= 0) return 0;
   int32_t hechos = 0, sinNodo = 0;
   int32_t paso = 0;
-  while (hechos < cuantos && Nodos() < tope && !Unidos(1, 2) && sinNodo < kDrawsSinNodo) {
+  while (hechos < cuantos && Nodos() < tope && !Unidos(1, 2) && sinNodo < kSorteosSinNodo) {
     // The ways in a fixed rotation by their shares, so that a round's mix does not hang on luck.
     const int32_t t = paso++ % total;
-    const Muestreo forma = t < m.uniforme           ? Muestreo::Uniforme
+    const Muestreo forma = t < m.uniforme              ? Muestreo::Uniforme
                            : t < m.uniforme + m.puente ? Muestreo::Puente
                                                        : Muestreo::Frontera;
     int32_t x = 0, y = 0;
@@ -328,10 +333,11 @@ void RoadmapCreciente::MoverNodo(Velmor& obj, int32_t nodo, int32_t x, int32_t y
   Meter(nodo);
 }
 
-int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, Matriu& cami,
-                               double& PuntoPartidaX, double& PuntoPartidaY, double& PuntoDestinoX,
-                               double& puntoDestinoY, float& rad7, AjustesRoadMap& Ajustes,
-                               PresupuestoRuta& presupuesto, int32_t& App, int32_t& Sys, InformeRuta& informe,
+int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7,
+                               Matriu& cami, double& PuntoPartidaX, double& PuntoPartidaY,
+                               double& PuntoDestinoX, double& puntoDestinoY, float& rad7,
+                               AjustesRoadMap& Ajustes, PresupuestoRuta& presupuesto, int32_t& App,
+                               int32_t& Sys, InformeRuta& informe,
                                const std::function<void(const InformeRuta&)>& progreso) {
   EnUso uso(this);
   if (Estado().planificando > 0) LanzarFalla(5);
@@ -347,7 +353,8 @@ int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& t
   t.mat.Dimensionar(0, std::max(ultimo + 1, 3), 0, columnas);
   d.mat.Dimensionar(0, ultimo, 0, ultimo);
   {
-    const int64_t filas = std::max<int64_t>(1001, static_cast<int64_t>(ultimo) * (std::max<int32_t>(a.kvehins, 0) + 1) + 1);
+    const int64_t filas =
+        std::max<int64_t>(1001, static_cast<int64_t>(ultimo) * (std::max<int32_t>(a.kvehins, 0) + 1) + 1);
     CapacidadPropia capacidad(static_cast<int32_t>(std::min<int64_t>(filas, 1 << 24)));
     RoadMap(NombreFichero, v, t, d, a.Escala, a.ample7, a.alt7, rad7, a.vmax, a.dismax7, a.dismin, a.kvehins,
             a.conmax, PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY, App, Sys, a.replanif,
@@ -399,8 +406,8 @@ int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& t
   // 4. Back into the host's matrices, and the shortest route on them.
   r.Exportar(v7, tree7, dist7, columnas);
   const double radioPx = static_cast<double>(rad7) * a.Escala;
-  DibujarExtremos(PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY, Sumar16(a.ample7, a.alt7) / 400.0,
-                  RellenoExtremos::Solido);
+  DibujarExtremos(PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY,
+                  Sumar16(a.ample7, a.alt7) / 400.0, RellenoExtremos::Solido);
   cami.mat.Dimensionar(0, 2, 0, r.Nodos() + 1);
   int32_t meta = 2, inicio = 1;
   Variante longitud;

@@ -36,8 +36,8 @@ struct MezclaMuestreo {
 MezclaMuestreo& MezclaDelHilo();
 
 struct ReglaCrecimiento {
-  double radio = 0.0;   // robot radius, world units, as handed to Recta
-  double Escala = 1.0;  // pixels per world unit
+  double radio = 0.0;             // robot radius, world units, as handed to Recta
+  double Escala = 1.0;            // pixels per world unit
   double dmax = 0.0, dmin = 0.0;  // edge window, pixels
   // A new node keeps making edges to the nearest nodes until it has this many; after that only
   // to a node of a component it does not reach yet.
@@ -68,7 +68,8 @@ class RoadmapCreciente {
   // Draws and adds new nodes until `cuantos` were added, start and goal (nodes 1 and 2) are
   // joined, the roadmap has `tope` nodes or `seguir` says no (looked at after every node), or a
   // long run of draws finds no place. Returns the nodes added.
-  int32_t Ronda(Velmor& obj, Aleatorio& azar, int32_t cuantos, int32_t tope, const std::function<bool()>& seguir);
+  int32_t Ronda(Velmor& obj, Aleatorio& azar, int32_t cuantos, int32_t tope,
+                const std::function<bool()>& seguir);
 
   // Into the host's matrices, dimensioned anew as RoadMap's caller dimensions them: v7 rows 0 to
   // Nodos() + 1 (n1 = Nodos() + 1, column 2 = has an edge), tree7 as many rows and columns 0 to

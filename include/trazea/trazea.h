@@ -164,14 +164,14 @@ struct PresupuestoRuta {
 
 // How a PlanificarRuta call went, also handed to the progress callback after every round.
 struct InformeRuta {
-  bool unidos = false;        // start and goal in one component of the roadmap
-  int32_t nodos = 0;          // nodes of the roadmap (1 the start, 2 the goal)
+  bool unidos = false;          // start and goal in one component of the roadmap
+  int32_t nodos = 0;            // nodes of the roadmap (1 the start, 2 the goal)
   int32_t nodosPublicados = 0;  // of them, those the published rule built (1 to this one)
   int32_t aristas = 0;
-  int32_t rondas = 0;         // rounds of added nodes
-  int64_t milisegundos = 0;   // since the call began, by the planner's clock
-  double longitud = 0.0;      // the route's length as the route recorder sums it, pixels; 0 without
-  std::string motivo;         // why there is no route, for a person; empty with a route
+  int32_t rondas = 0;        // rounds of added nodes
+  int64_t milisegundos = 0;  // since the call began, by the planner's clock
+  double longitud = 0.0;     // the route's length as the route recorder sums it, pixels; 0 without
+  std::string motivo;        // why there is no route, for a person; empty with a route
 };
 
 // ---- The planner class ---------------------------------------------------------------------------

@@ -37,7 +37,8 @@ class Lienzo {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
         if (x < 0 || y < 0 || x >= img_.ancho || y >= img_.alto) continue;
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(img_.ancho) + static_cast<size_t>(x)) * 3;
+        const size_t i =
+            (static_cast<size_t>(y) * static_cast<size_t>(img_.ancho) + static_cast<size_t>(x)) * 3;
         img_.rgb.replace(i, 3, 3, negro ? '\0' : '\xff');
       }
   }

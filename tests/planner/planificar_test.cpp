@@ -2,6 +2,8 @@
 // bundled maps and on floor plans with doors, a door narrower than the robot ends within the
 // budget with the reason, the same seed gives the same plan (in one process and in two), and the
 // clear spline takes a chord on a clear leg as clear.
+#include "planner/planificar.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "planner/planificar.h"
 #include "tests/comun/mapas_ascii.h"
 #include "tests/comun/planificador.h"
 #include "tests/comun/planos.h"
@@ -42,7 +44,8 @@ Mapa Guardado(const std::string& carpeta, int ancho, int alto, double mm, double
   InicializarSystemaMIL(&app, &sys);
   int a = alto, w = ancho;
   double x = 0, y = 0, rumbo = 0;
-  AbrirMapaMIL(nullptr, descripcion.c_str(), prefijo.c_str(), &a, &w, mm, &x, &y, &rumbo, sys, &display, &buffer);
+  AbrirMapaMIL(nullptr, descripcion.c_str(), prefijo.c_str(), &a, &w, mm, &x, &y, &rumbo, sys, &display,
+               &buffer);
   Mapa m{(fixture::Carpeta() / (carpeta + ".bmp")).string(), ancho, alto, mm, 0, 0, 0, 0};
   SalvarMapaMIL(m.fichero.c_str());
   TransfMundoDispositivo(x, y, &m.inicioX, &m.inicioY);
@@ -56,8 +59,14 @@ Mapa DePlano(const planos::Plano& p) {
   std::string nombre = p.nombre;
   for (char& c : nombre)
     if (c == ' ') c = '_';
-  return {fixture::Escribir(p.imagen, nombre + ".bmp"), p.imagen.ancho, p.imagen.alto, planos::kMmPorPixel,
-          p.inicioX, p.inicioY, p.metaX, p.metaY};
+  return {fixture::Escribir(p.imagen, nombre + ".bmp"),
+          p.imagen.ancho,
+          p.imagen.alto,
+          planos::kMmPorPixel,
+          p.inicioX,
+          p.inicioY,
+          p.metaX,
+          p.metaY};
 }
 
 const Mapa& MapaDe(const std::string& nombre) {
@@ -98,7 +107,8 @@ class Plan : public prueba::Planificador {
   }
 
   Resultado Planificar(const Mapa& m, uint64_t semilla, trazea::PresupuestoRuta presupuesto = {},
-                       bool forma = true) {
+                       bool forma = true,
+                       const std::function<void(const trazea::InformeRuta&)>& progreso = nullptr) {
     trazea::FijarSemilla(semilla);
     Resultado r;
     std::string fichero = m.fichero;
@@ -109,8 +119,8 @@ class Plan : public prueba::Planificador {
     float rad = planos::kRadioMm;
     double ix = m.inicioX, iy = m.inicioY, gx = m.metaX, gy = m.metaY;
     int32_t a = app, s = sys;
-    r.ruta = p.PlanificarRuta(fichero, r.v7, r.tree7, r.dist7, r.cami, ix, iy, gx, gy, rad, ajustes, presupuesto, a,
-                              s, r.informe);
+    r.ruta = p.PlanificarRuta(fichero, r.v7, r.tree7, r.dist7, r.cami, ix, iy, gx, gy, rad, ajustes,
+                              presupuesto, a, s, r.informe, progreso);
     if (r.ruta == 0 || !forma) return r;
     double escala = ajustes.Escala, radio = rad;
     Matriu resultado;
@@ -141,18 +151,33 @@ TEST_P(CadaSemilla, ReachesTheGoalWithAClearSpline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mapas, CadaSemilla,
-                         ::testing::Values("sala", "oficina", "pasillo", "nave", "rooms", "corridor", "shelves"),
+                         ::testing::Values("sala", "oficina", "pasillo", "nave", "rooms", "corridor",
+                                           "shelves"),
                          [](const auto& i) { return std::string(i.param); });
 
 TEST_F(Plan, ADoorNarrowerThanTheRobotEndsAtTheNodeBudgetWithTheReason) {
-  const Resultado r = Planificar(MapaDe("narrow_door"), 3, {900, 1000000});
+  std::vector<trazea::InformeRuta> informes;
+  const Resultado r = Planificar(MapaDe("narrow_door"), 3, {900, 1000000}, true,
+                                 [&informes](const trazea::InformeRuta& i) { informes.push_back(i); });
   EXPECT_EQ(r.ruta, 0);
+  // A report after the published build, then one a round, the roadmap growing by a quarter.
+  ASSERT_GE(informes.size(), 3u);
+  EXPECT_EQ(informes[0].rondas, 0);
+  EXPECT_EQ(informes[0].nodos, 400);
+  for (size_t k = 1; k < informes.size(); ++k) {
+    EXPECT_EQ(informes[k].rondas, static_cast<int32_t>(k));
+    EXPECT_EQ(informes[k].nodos,
+              std::min(900, informes[k - 1].nodos + std::max(32, informes[k - 1].nodos / 4)));
+  }
+  EXPECT_EQ(informes.back().nodos, 900);
   EXPECT_FALSE(r.informe.unidos);
   EXPECT_EQ(r.informe.nodos, 900);
-  EXPECT_EQ(r.informe.motivo.rfind("start and goal not joined after 900 nodes and ", 0), 0u) << r.informe.motivo;
-  EXPECT_NE(r.informe.motivo.find("; the narrowest gap on the way may be narrower than the robot, radius 400 (10.0 "
-                                  "pixels)"),
-            std::string::npos)
+  EXPECT_EQ(r.informe.motivo.rfind("start and goal not joined after 900 nodes and ", 0), 0u)
+      << r.informe.motivo;
+  EXPECT_NE(
+      r.informe.motivo.find("; the narrowest gap on the way may be narrower than the robot, radius 400 (10.0 "
+                            "pixels)"),
+      std::string::npos)
       << r.informe.motivo;
   // The search's own message comes too, and the roadmap is in the matrices as RoadMap leaves one.
   EXPECT_EQ(mensajes, std::vector<std::string>{"No hi han mes paths/ No se han unido los puntos"});
@@ -168,7 +193,8 @@ TEST_F(Plan, ADoorNarrowerThanTheRobotEndsAtTheTimeBudget) {
   EXPECT_EQ(r.ruta, 0);
   EXPECT_LT(r.informe.nodos, 30000);
   EXPECT_GE(r.informe.milisegundos, 150);
-  EXPECT_NE(r.informe.motivo.find(" nodes and " + std::to_string(r.informe.milisegundos) + " ms;"), std::string::npos)
+  EXPECT_NE(r.informe.motivo.find(" nodes and " + std::to_string(r.informe.milisegundos) + " ms;"),
+            std::string::npos)
       << r.informe.motivo;
 }
 
@@ -178,7 +204,8 @@ TEST_F(Plan, AStartTooNearAWallIsSaidWithoutGrowing) {
   const Resultado r = Planificar(m, 3);
   EXPECT_EQ(r.ruta, 0);
   EXPECT_EQ(r.informe.rondas, 0);
-  EXPECT_EQ(r.informe.motivo, "the start is closer to an obstacle than the robot's radius, 400 (10.0 pixels)");
+  EXPECT_EQ(r.informe.motivo,
+            "the start is closer to an obstacle than the robot's radius, 400 (10.0 pixels)");
 }
 
 TEST_F(Plan, EveryAddedEdgePassesTheSegmentTestAndThePublishedBuildStaysAsItWas) {
@@ -209,8 +236,8 @@ TEST_F(Plan, EveryAddedEdgePassesTheSegmentTestAndThePublishedBuildStaysAsItWas)
   bool replan = false, ver = false;
   trazea::Zona zona;
   int32_t a = app, s = sys;
-  p.RoadMap(fichero, v, t, d, escala, ample, alt, rad, vmax, dmax, dmin, kv, cm, ix, iy, gx, gy, a, s, replan, zona,
-            ver);
+  p.RoadMap(fichero, v, t, d, escala, ample, alt, rad, vmax, dmax, dmin, kv, cm, ix, iy, gx, gy, a, s, replan,
+            zona, ver);
   for (int32_t i = 1; i <= n; ++i) {
     ASSERT_EQ(prueba::Posicion(r.v7, i), prueba::Posicion(v, i)) << "node " << i;
     const auto antes = prueba::Vecinos(t, i), ahora = prueba::Vecinos(r.tree7, i);
@@ -236,7 +263,8 @@ TEST_F(Plan, EveryAddedEdgePassesTheSegmentTestAndThePublishedBuildStaysAsItWas)
 std::string Huella(const Resultado& r) {
   std::string h;
   auto poner = [&h](const void* p, size_t n) { h.append(static_cast<const char*>(p), n); };
-  for (const Matriu* m : {&r.v7, &r.tree7, &r.dist7, &r.cami}) poner(m->mat.Datos().data(), m->mat.Datos().size() * 2);
+  for (const Matriu* m : {&r.v7, &r.tree7, &r.dist7, &r.cami})
+    poner(m->mat.Datos().data(), m->mat.Datos().size() * 2);
   poner(r.muestras.Datos().data(), static_cast<size_t>(r.ultima + 1) * sizeof(double));
   return h;
 }
@@ -308,7 +336,8 @@ TEST_F(Plan, OnAChangedMapTheBlockedEdgesGoAndTheStartMovesOnTheSameNodes) {
   EXPECT_EQ(prueba::Posicion(v, 1), prueba::Nodo(100, 110));
   for (int32_t i = 1; i <= g.Nodos(); ++i)
     for (const int16_t j : prueba::Vecinos(t, i)) {
-      double ax = v.mat(i, 0), ay = v.mat(i, 1), bx = v.mat(j, 0), by = v.mat(j, 1), radio = 400, escala = 1.0 / 40;
+      double ax = v.mat(i, 0), ay = v.mat(i, 1), bx = v.mat(j, 0), by = v.mat(j, 1), radio = 400,
+             escala = 1.0 / 40;
       double x = 0, y = 0;
       bool obst = false, re = false, otro = false;
       p.Recta(ax, ay, bx, by, radio, obst, re, x, y, escala);
@@ -345,7 +374,9 @@ TEST_F(Plan, AChordOnAClearLegIsClearThoughTheSegmentTestBlocksItOneWay) {
   ASSERT_GE(ultima, 0);
   p.CargarMapaRecta(fichero, a, s);
   auto enTramo = [](double px, double py, double ax, double ay, double bx, double by) {
-    const double t = std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / ((bx - ax) * (bx - ax) + (by - ay) * (by - ay)), 0.0, 1.0);
+    const double t = std::clamp(
+        ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / ((bx - ax) * (bx - ax) + (by - ay) * (by - ay)),
+        0.0, 1.0);
     return std::hypot(px - (ax + t * (bx - ax)), py - (ay + t * (by - ay))) < 1e-6;
   };
   int bloqueadas = 0;
