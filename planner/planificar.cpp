@@ -373,7 +373,7 @@ int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& t
   r.DesdeMatrices(v, t, d, ultimo);
   informe.nodosPublicados = ultimo;
 
-  const int32_t tope = std::clamp(presupuesto.nodos, ultimo, 32766);
+  const int32_t tope = std::max(ultimo, std::min(presupuesto.nodos, 32766));
   auto informar = [&] {
     informe.unidos = r.Unidos(1, 2);
     informe.nodos = r.Nodos();

@@ -303,9 +303,10 @@ class TRAZEA_API Velmor {
   // 1. When the budget ends first, it returns 0 with informe.motivo saying why in English. Either
   // way v7, tree7 and dist7 are dimensioned anew and hold the whole roadmap as RoadMap leaves one
   // (v7.n1 one past the last node; tree7 with two columns more than the largest degree needs,
-  // for a search), so that smooth, RadiGir, Splines and the canvas work on it unchanged. Same
-  // fixed seed (FijarSemilla) and inputs, same roadmap and route. `progreso`, when set, is called
-  // after the published build and after every round.
+  // for a search), so that smooth, RadiGir, Splines and the canvas work on it unchanged; dist7
+  // takes 2 bytes per pair of nodes, so the node budget bounds its memory. Same fixed seed
+  // (FijarSemilla) and inputs, same roadmap and route (unless the time budget is what ends the
+  // growth). `progreso`, when set, is called after the published build and after every round.
   int16_t PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, Matriu& cami,
                          double& PuntoPartidaX, double& PuntoPartidaY, double& PuntoDestinoX,
                          double& puntoDestinoY, float& rad7, AjustesRoadMap& Ajustes,
