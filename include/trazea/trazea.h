@@ -278,12 +278,17 @@ class TRAZEA_API Velmor {
   // chord between consecutive samples is tested with Recta at radi_minim (world units) and Escala,
   // and around each blocked chord the control point of the nearest route node is repeated (an
   // inner node at most three times, when the curve passes through it; the start node twice), and
-  // the curve is fitted again until every chord is clear. Where Splines' curve is clear, rows and
-  // result are Splines' own. The map is loaded as the builders load it (faults 53/481) and
-  // released at the end. Returns the index of the last valid sample, or -1 when a leg of the
-  // route itself is blocked at this radius: then nothing is written (MatrizSplines, the sample
-  // store, the canvas and the window's state stay as they were). A curve of more than 1001
-  // samples (over 91 control points) is fault 9 before anything is written.
+  // the curve is fitted again until every chord is clear. Recta is neither symmetric nor
+  // monotone (a piece of a clear segment, or the segment reversed, can come out blocked), so the
+  // route's legs are tested first, each clear when it passes either way, and a chord that lies on
+  // a clear leg (within 1e-7 pixels, the curve's own rounding) counts as clear; at the last every
+  // node stands as often as it can and the curve runs along the legs. Where Splines' curve is
+  // clear, rows and result are Splines' own. The map is loaded as the builders load it (faults
+  // 53/481) and released at the end. Returns the index of the last valid sample, or -1 when a
+  // leg of the route itself is blocked both ways at this radius: then nothing is written
+  // (MatrizSplines, the sample store, the canvas and the window's state stay as they were). A
+  // curve of more than 1001 samples (over 91 control points) is fault 9 before anything is
+  // written.
   int16_t SplinesLibre(Matriu& path10, Matriu& v10, Arreglo2D<double>& MatrizSplines,
                        std::string& NombreFichero, int32_t& App, int32_t& Sys, double& radi_minim,
                        double& Escala);
