@@ -1,5 +1,5 @@
 /* A C host: the public header compiles as C, its records have the layout the host relies on, and
- * a program links and calls librovimo.so. */
+ * a program links and calls libtrazea-rovimo.so. */
 #include <rovimo/rovimo.h>
 #include <stddef.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-// What librovimo.so exports: its defined dynamic symbols are exactly the 58 of the export table,
+// What libtrazea-rovimo.so exports: its defined dynamic symbols are exactly the 58 of the export table,
 // and the version script lists exactly the table's names.
 #include "control/exportaciones.h"
 

@@ -1,5 +1,5 @@
 // A recording stand-in for the robot layer, linked with the control library's objects in tests in
-// place of librobot.so. Every call the library makes is logged as text in the order made, e.g.
+// place of libtrazea-robot.so. Every call the library makes is logged as text in the order made, e.g.
 // `sfMoveRobot(2000, -1000, 30)` or `sfStartBehavior(sfStop, "Detener Robot", 17, 16, 18)`;
 // results, the connection and process states are scripted, and the spline thread can be held at
 // its first call. The exported records and sonar buffers are real variables that tests fill.
