@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/guion.h"
+#include "host/instalacion.h"
 #include "host/opciones.h"
 #include "host/plan.h"
 #include "host/relevo.h"
@@ -139,11 +140,11 @@ bool Anfitrion::Preparar() {
     std::fprintf(stderr, "cannot make the output folder %s: %s\n", o_.salida.c_str(), e.message().c_str());
     return false;
   }
-  descripcion_ = o_.descripcion.empty() ? std::string(RUTA_OFICINA) : fs::absolute(o_.descripcion).string();
+  descripcion_ = o_.descripcion.empty() ? MapaIncluido() : fs::absolute(o_.descripcion).string();
   prefijo_ = o_.prefijo.empty() ? fs::path(descripcion_).parent_path().string() + "/"
                                 : fs::absolute(o_.prefijo).string();
   if (!o_.prefijo.empty() && !prefijo_.ends_with('/')) prefijo_ += '/';
-  relevo_ = o_.relevo.empty() ? std::string(RUTA_RELEVO) : fs::absolute(o_.relevo).string();
+  relevo_ = o_.relevo.empty() ? RelevoIncluido() : fs::absolute(o_.relevo).string();
   // Recordings take the first free number in the current folder: work inside the output folder,
   // without the recordings of an earlier run.
   for (const auto& f : fs::directory_iterator(salida_, e)) {
@@ -635,6 +636,10 @@ int main(int argc, char** argv) {
   }
   if (o.ayuda) {
     std::fputs(anfitrion::TextoAyuda(), stdout);
+    return anfitrion::kHecho;
+  }
+  if (o.version) {
+    std::printf("trazea_demo %s\n", TRAZEA_VERSION);
     return anfitrion::kHecho;
   }
   anfitrion::Anfitrion a(std::move(o));

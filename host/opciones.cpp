@@ -83,6 +83,8 @@ bool Analizar(int argc, char** argv, Opciones& o, std::string& error) {
     bool bien = true;
     if (a == "--help" || a == "-h") {
       o.ayuda = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--mapa") {
       bien = valor(o.descripcion);
     } else if (a == "--prefijo") {
@@ -224,8 +226,10 @@ it through the control library, with the camera head kept turned to the goal.
   --sin-camara         no camera
   --camara DEVICE      a Video4Linux2 device, or sintetica for synthetic frames
                        (the first camera found, else synthetic frames)
-  --relevo PROGRAM     the pan-tilt relay program (the one built with this host)
+  --relevo PROGRAM     the pan-tilt relay program (the one installed or built with this host)
   --grabar-cada N      moves between recordings of the map view (3)
+  --help               this text
+  --version            the program's version
 
 Windows: with a display (DISPLAY set) the map view and the camera show live in windows of their
 own; without one nothing is shown and the run is the same.

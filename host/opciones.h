@@ -52,6 +52,7 @@ struct Opciones {
   std::string relevo;             // the relay program; empty: the one built with the host
   int32_t grabarCada = 3;         // moves between recordings of the map view
   bool ayuda = false;
+  bool version = false;
 };
 
 // False, with the reason in `error`, when the arguments do not read.

@@ -41,7 +41,7 @@ Arranque Esperar(int pid, const std::string& registro) {
   while (std::chrono::steady_clock::now() < limite) {
     std::ifstream f(registro);
     std::string linea;
-    if (std::getline(f, linea) && linea.starts_with("escuchando")) return Arranque::Escucha;
+    if (std::getline(f, linea) && linea.starts_with("listening")) return Arranque::Escucha;
     int estado = 0;
     if (waitpid(pid, &estado, WNOHANG) == pid)
       return WIFEXITED(estado) && WEXITSTATUS(estado) == 3 ? Arranque::Ocupada : Arranque::Fallo;

@@ -1,6 +1,8 @@
 # Installs the build tree ARBOL into a fresh prefix under TEMPORAL and uses it from outside:
 # - every library file there carries the project's prefix PREFIJO and the SONAME version SOVERSION,
 #   with a pkg-config file of the same name;
+# - the installed example host runs the main job with its defaults, from the installed maps and relay
+#   program, with no environment set;
 # - a C host (consumidor.c) builds through pkg-config alone, and the C++ project beside this script
 #   through find_package, both on the compilers' default language standards, and both run on MAPA.
 # BANDERAS: compile and link flags the installed libraries need in their callers (the sanitizers');
@@ -54,6 +56,19 @@ list(LENGTH modulos n)
 if(NOT n EQUAL 5)
   message(FATAL_ERROR "one pkg-config file a library expected, found: ${modulos}")
 endif()
+
+# The example host with no options but its output folder and the stepping simulator, headless.
+ejecutar(${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+  ${prefijo}/bin/trazea_demo --salida ${TEMPORAL}/demo --escala-tiempo 0)
+if(NOT salida MATCHES "map ${prefijo}/share/trazea/maps/oficina/oficina.txt: 400 x 300"
+   OR NOT salida MATCHES "camera head: relay program [0-9]+ on")
+  message(FATAL_ERROR "the installed host did not run on the installed map with its relay:\n${salida}")
+endif()
+file(READ ${TEMPORAL}/demo/relevo.log registro LIMIT 20)
+if(NOT registro MATCHES "^listening on")
+  message(FATAL_ERROR "the relay program's log does not begin with its listening line: ${registro}")
+endif()
+ejecutar(${prefijo}/bin/relevo_pantilt --version)
 
 # A C host through pkg-config: its flags only, and the run path a host of a private prefix gives.
 find_program(PKG_CONFIG pkg-config REQUIRED)

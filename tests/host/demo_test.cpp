@@ -1,11 +1,8 @@
 // The example host as a person runs it: the whole chain on the bundled office map, headless, with
 // the simulator in stepping mode, read back from what the program leaves in its output folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,60 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/comun/ejecucion.h"
 #include "tests/comun/tiff.h"
 #include <imaging/imaging.h>
 #include <robot/robot.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Ejecucion {
-  int estado = -1;     // exit status
-  std::string salida;  // standard output and error, interleaved
-};
+using fixture::Ejecucion;
 
-// Runs the host with these arguments, headless, and waits for it.
-Ejecucion Correr(const std::vector<std::string>& argumentos) {
-  Ejecucion e;
-  int tubo[2];
-  if (pipe2(tubo, O_CLOEXEC) != 0) return e;
-  std::vector<std::string> todos = {TRAZEA_DEMO};
-  todos.insert(todos.end(), argumentos.begin(), argumentos.end());
-  std::vector<char*> argv;
-  for (std::string& a : todos) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> entorno = {"SDL_VIDEODRIVER=dummy"};
-  for (char** v = environ; *v != nullptr; ++v)
-    if (!std::string(*v).starts_with("DISPLAY=") && !std::string(*v).starts_with("WAYLAND_DISPLAY="))
-      entorno.emplace_back(*v);
-  std::vector<char*> envp;
-  for (std::string& v : entorno) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
-  posix_spawn_file_actions_adddup2(&acciones, tubo[1], 2);
-  pid_t pid = -1;
-  const int r = posix_spawn(&pid, TRAZEA_DEMO, &acciones, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&acciones);
-  close(tubo[1]);
-  if (r != 0) {
-    close(tubo[0]);
-    return e;
-  }
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(tubo[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-    if (n > 0) e.salida.append(buf, static_cast<size_t>(n));
-  close(tubo[0]);
-  int estado = 0;
-  waitpid(pid, &estado, 0);
-  e.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-  return e;
-}
+Ejecucion Correr(const std::vector<std::string>& argumentos) { return fixture::Correr(TRAZEA_DEMO, argumentos); }
 
 std::string Leer(const fs::path& fichero) {
   std::ifstream f(fichero);
@@ -199,13 +154,13 @@ TEST_F(WholeRoad, LeavesEveryOutputAndEachOneDecodes) {
   ASSERT_GE(spline.size(), 2u);
   EXPECT_EQ(spline.front()[1], ruta.front()[1]);
   EXPECT_EQ(spline.front()[2], ruta.front()[2]);
-  EXPECT_TRUE(Leer(carpeta_ / "relevo.log").starts_with("escuchando"));
+  EXPECT_TRUE(Leer(carpeta_ / "relevo.log").starts_with("listening"));
 }
 
 // The relay's own log: the last position query it answered reads the last position it was sent.
 TEST_F(WholeRoad, LeavesTheHeadAtItsLastCommandedPosition) {
   const std::string registro = Leer(carpeta_ / "relevo.log");
-  const std::regex orden(R"(pan propiedad 1 := (-?\d+))"), lectura(R"(pan propiedad 1 = (-?\d+))");
+  const std::regex orden(R"(pan property 1 := (-?\d+))"), lectura(R"(pan property 1 = (-?\d+))");
   std::string ordenada, leida;
   for (auto i = std::sregex_iterator(registro.begin(), registro.end(), orden); i != std::sregex_iterator();
        ++i)
@@ -248,7 +203,7 @@ TEST(ManualMode, TheScriptDrivesTheRobotAndEachPressOfFireRecordsTheView) {
   for (const char* tif : {"mio00.tif", "mio01.tif"})
     EXPECT_EQ(fixture::LeerTiff((carpeta / tif).string()).ancho, 400) << tif;
   EXPECT_FALSE(fs::exists(carpeta / "mio02.tif"));
-  EXPECT_NE(Leer(carpeta / "relevo.log").find("pan propiedad 2 := 500"), std::string::npos);
+  EXPECT_NE(Leer(carpeta / "relevo.log").find("pan property 2 := 500"), std::string::npos);
 }
 
 struct Fallo {
@@ -277,6 +232,15 @@ TEST_P(FailureExits, EndWithTheirOwnStatusAndOneLine) {
 }
 
 const std::string kOficina = std::string(RUTA_MAPAS) + "/oficina/oficina.txt";
+
+TEST(CommandLine, HelpAndVersionExitWithZeroOnTheStandardOutput) {
+  const Ejecucion ayuda = Correr({"--help"});
+  EXPECT_EQ(ayuda.estado, 0);
+  EXPECT_NE(ayuda.salida.find("Exit status:"), std::string::npos) << ayuda.salida;
+  const Ejecucion version = Correr({"--version"});
+  EXPECT_EQ(version.estado, 0);
+  EXPECT_EQ(version.salida, "trazea_demo " TRAZEA_VERSION "\n");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailureExits,

@@ -11,8 +11,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/comun/direccion_propia.h"
+#include "tests/comun/ejecucion.h"
 #include <rovimo/rovimo.h>
 
 extern char** environ;
@@ -58,7 +60,7 @@ class ProgramaRelevo {
     // The first line says whether it listens; a taken address ends the program instead.
     FILE* salida = fdopen(tubo[0], "r");
     char linea[256];
-    if (std::fgets(linea, sizeof linea, salida) != nullptr && std::string(linea).starts_with("escuchando")) {
+    if (std::fgets(linea, sizeof linea, salida) != nullptr && std::string(linea).starts_with("listening")) {
       listo_ = true;
       pid_ = pid;
       direccion_ = direccion;
@@ -106,6 +108,29 @@ TEST(RelayProgram, ThePanTurnsToAPositionAndRunsAtASpeed) {
   EXPECT_EQ(TiltAbajo(100), 0);
   DesconectarPAN_TILT();
   EXPECT_NE(relevo.Registro().find("<- \"S145\""), std::string::npos);
+}
+
+struct Linea {
+  std::vector<std::string> argumentos;
+  int estado;
+  const char* comienzo;  // what the output begins with
+};
+
+TEST(RelayProgram, CommandLineEndsWithItsStatusAndSaysWhy) {
+  const Linea casos[] = {
+      {{"--help"}, 0, "usage: relevo_pantilt [ADDRESS]"},
+      {{"--version"}, 0, "relevo_pantilt " TRAZEA_VERSION "\n"},
+      {{"--escala"}, 2, "usage: relevo_pantilt"},
+      {{"--espera", "0"}, 2, "usage: relevo_pantilt"},
+      {{"--otra"}, 2, "usage: relevo_pantilt"},
+      {{"127.0.0.300"}, 2, "usage: relevo_pantilt"},
+      {{"192.0.2.1"}, 3, "relevo_pantilt: cannot listen on 192.0.2.1:8000"},  // no address of this machine
+  };
+  for (const Linea& c : casos) {
+    const fixture::Ejecucion e = fixture::Correr(RELEVO_PANTILT, c.argumentos);
+    EXPECT_EQ(e.estado, c.estado) << c.argumentos[0] << "\n" << e.salida;
+    EXPECT_TRUE(e.salida.starts_with(c.comienzo)) << c.argumentos[0] << "\n" << e.salida;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // relevo_pantilt: plays the pan-tilt relay and its unit on TCP port 8000 of the address it is given.
 //
 //   relevo_pantilt [ADDRESS] [--escala N] [--espera MS]
+//   relevo_pantilt --help | --version
 //
 // ADDRESS is a dotted-decimal IPv4 address (127.0.0.1 by default; any of 127.0.0.0/8 lets several run at
 // once). --escala runs the unit's time N times faster than real time (1 by default); --espera is how long
@@ -40,9 +41,31 @@ bool LeerNumero(const char* texto, double& v) {
   return errno == 0 && fin != texto && *fin == '\0' && std::isfinite(v) && v > 0;
 }
 
+constexpr const char* kUso = "usage: relevo_pantilt [ADDRESS] [--escala N] [--espera MS]\n";
+
 int Uso() {
-  std::fprintf(stderr, "uso: relevo_pantilt [DIRECCION] [--escala N] [--espera MS]\n");
+  std::fputs(kUso, stderr);
+  std::fputs("(relevo_pantilt --help tells more)\n", stderr);
   return 2;
+}
+
+int Ayuda() {
+  std::fputs(kUso, stdout);
+  std::fputs(R"(
+Plays the pan-tilt relay and its unit on TCP port 8000 of ADDRESS, a dotted-decimal IPv4 address of
+this machine (127.0.0.1 by default; any of 127.0.0.0/8 lets several run at once). It serves one
+connection at a time and runs until it is ended; every frame, reply and unit command goes to the
+standard output, one line each.
+
+  --escala N    the unit's time runs N times faster than real time (1)
+  --espera MS   how long a byte request waits for the unit before the relay answers "-1" (500)
+  --help        this text
+  --version     the program's version
+
+Exit status: 2 bad arguments; 3 the address cannot be listened on (taken, or not this machine's).
+)",
+             stdout);
+  return 0;
 }
 
 bool EnviarTodo(int s, const std::vector<std::uint8_t>& bytes) {
@@ -86,7 +109,12 @@ int main(int argc, char** argv) {
   double escala = 1.0, espera_ms = 500.0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--escala" || a == "--espera") && i + 1 < argc) {
+    if (a == "--help" || a == "-h") {
+      return Ayuda();
+    } else if (a == "--version") {
+      std::printf("relevo_pantilt %s\n", TRAZEA_VERSION);
+      return 0;
+    } else if ((a == "--escala" || a == "--espera") && i + 1 < argc) {
       if (!LeerNumero(argv[++i], a == "--escala" ? escala : espera_ms)) return Uso();
     } else if (a.starts_with("-")) {
       return Uso();
@@ -105,20 +133,19 @@ int main(int argc, char** argv) {
   const int si = 1;
   if (escucha < 0 || setsockopt(escucha, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si) != 0 ||
       bind(escucha, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 || listen(escucha, 16) != 0) {
-    std::fprintf(stderr, "relevo_pantilt: no se puede escuchar en %s:%u: %s\n", direccion, kPuertoRelevo,
+    std::fprintf(stderr, "relevo_pantilt: cannot listen on %s:%u: %s\n", direccion, kPuertoRelevo,
                  std::strerror(errno));
     return 3;
   }
-  std::printf("escuchando en %s:%u (escala de tiempo %g, espera %g ms)\n", direccion, kPuertoRelevo, escala,
-              espera_ms);
+  std::printf("listening on %s:%u (time scale %g, wait %g ms)\n", direccion, kPuertoRelevo, escala, espera_ms);
 
   relevo::Unidad unidad;  // the unit stays where it is from one connection to the next
   for (;;) {
     const int s = accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
     if (s < 0) continue;
-    std::printf("conexion abierta\n");
+    std::printf("connection opened\n");
     Atender(s, unidad, escala, espera_ms / 1000.0);
     close(s);
-    std::printf("conexion cerrada\n");
+    std::printf("connection closed\n");
   }
 }

@@ -63,7 +63,7 @@ void Relevo::Vencer(double ahora, Salida& salida) {
   while (!esperas_.empty() && esperas_.front() <= ahora) {
     esperas_.pop_front();
     Responder("-1", salida);
-    salida.registro.back() += " (la unidad no tiene nada)";
+    salida.registro.back() += " (the unit has nothing)";
   }
 }
 
@@ -78,14 +78,14 @@ void Relevo::Trama(const std::uint8_t* t, double ahora, Salida& salida) {
   siguiente_ = Siguiente::trama;
   if (esta == Siguiente::limite) {
     if (!LeerEntero(texto, n)) {
-      linea += " (limite ilegible: se toma -1)";
+      linea += " (unreadable limit: taken as -1)";
       n = -1;
     }
     Pedido(n, ahora, salida);
     return;
   }
   if (esta == Siguiente::puerto_cierre) {
-    linea += abierto_ ? " (puerto cerrado)" : " (no habia puerto abierto)";
+    linea += abierto_ ? " (port closed)" : " (no port was open)";
     abierto_ = false;
     return;
   }
@@ -98,12 +98,12 @@ void Relevo::Trama(const std::uint8_t* t, double ahora, Salida& salida) {
   }
   if (texto.size() > 1 && texto[0] == 'S' && LeerEntero(texto.substr(1), n) && n >= 0 && n <= 255) {
     if (!abierto_) {
-      linea += " (sin puerto abierto: se descarta)";
+      linea += " (no open port: dropped)";
       return;
     }
     unidad_.Recibir(static_cast<std::uint8_t>(n), ahora * escala_);
     const std::string hecho = unidad_.TomarDescripcion();
-    if (!hecho.empty()) linea += "  unidad " + hecho;
+    if (!hecho.empty()) linea += "  unit " + hecho;
     Servir(salida);
     return;
   }
@@ -117,17 +117,17 @@ void Relevo::Trama(const std::uint8_t* t, double ahora, Salida& salida) {
   }
   if (!abierto_) {
     // With no port open, any other frame names a serial port this relay does not have.
-    linea += " (no hay tal puerto)";
+    linea += " (no such port)";
     Responder("0", salida);
     return;
   }
-  linea += " (trama desconocida)";
+  linea += " (unknown frame)";
 }
 
 void Relevo::Pedido(double limite_ms, double ahora, Salida& salida) {
   if (!abierto_) {
     Responder("-1", salida);
-    salida.registro.back() += " (sin puerto abierto)";
+    salida.registro.back() += " (no open port)";
     return;
   }
   const double espera = limite_ms < 0 ? espera_ : std::min(limite_ms / 1000.0, kEsperaMaxima);

@@ -73,7 +73,7 @@ constexpr std::array<Orden, 256> kOrdenes = ArmarTabla();
 
 constexpr std::size_t kSalidaMaxima = 4096;
 
-constexpr const char* kNombreEje[] = {"ambos", "pan", "tilt"};
+constexpr const char* kNombreEje[] = {"both", "pan", "tilt"};
 
 bool Bloqueado(const Eje& e) {
   return (e.velocidad > 0 && e.posicion >= e.limite_alto) || (e.velocidad < 0 && e.posicion <= e.limite_bajo);
@@ -152,7 +152,7 @@ void Unidad::Ejecutar() {
   switch (o.tipo) {
     case Tipo::ninguna:
       Responder8(kNoEsOrden);
-      std::snprintf(texto, sizeof texto, "%u: no es una orden", codigo);
+      std::snprintf(texto, sizeof texto, "%u: not a command", codigo);
       break;
     case Tipo::fijar: {
       std::int32_t v = 0;
@@ -166,7 +166,7 @@ void Unidad::Ejecutar() {
       }
       const std::uint8_t r = Fijar(o.eje, o.propiedad, v, o.relativo);
       Responder8(r);
-      std::snprintf(texto, sizeof texto, "%u: %s propiedad %d %s %d -> %u", codigo, kNombreEje[o.eje],
+      std::snprintf(texto, sizeof texto, "%u: %s property %d %s %d -> %u", codigo, kNombreEje[o.eje],
                     o.propiedad, o.relativo ? "+=" : ":=", v, r);
       break;
     }
@@ -179,7 +179,7 @@ void Unidad::Ejecutar() {
       } else {
         Responder32(v);
       }
-      std::snprintf(texto, sizeof texto, "%u: %s propiedad %d = %d", codigo, kNombreEje[o.eje], o.propiedad,
+      std::snprintf(texto, sizeof texto, "%u: %s property %d = %d", codigo, kNombreEje[o.eje], o.propiedad,
                     v);
       break;
     }
@@ -187,13 +187,13 @@ void Unidad::Ejecutar() {
       if (o.eje != 2) Detener(1);
       if (o.eje != 1) Detener(2);
       Responder8(kHecho);
-      std::snprintf(texto, sizeof texto, "%u: alto %s", codigo, kNombreEje[o.eje]);
+      std::snprintf(texto, sizeof texto, "%u: halt %s", codigo, kNombreEje[o.eje]);
       break;
     case Tipo::modo:
       modos_[o.grupo] = o.ajuste;
       if (o.grupo == 6 && o.ajuste != 3) modo_velocidad_ = o.ajuste;
       Responder8(kHecho);
-      std::snprintf(texto, sizeof texto, "%u: grupo de modo %d ajuste %d (modo de velocidad %d)", codigo,
+      std::snprintf(texto, sizeof texto, "%u: mode group %d setting %d (speed mode %d)", codigo,
                     o.grupo, o.ajuste, modo_velocidad_);
       break;
   }
