@@ -2,7 +2,7 @@
 JOBS   ?= $(shell nproc)
 CMAKE  := cmake -G Ninja -Wno-dev
 PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-          libpng-dev libtiff-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev
+          libpng-dev libtiff-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev clang-format
 DEMO_ARGS ?=
 # The benchmarks' peer library, installed for `make bench` only.
 BENCH_PKGS := libompl-dev
@@ -10,7 +10,8 @@ BENCH_PKGS := libompl-dev
 # kernels; run its tests without randomisation where the system allows it.
 SINASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-.PHONY: all deps deps-bench build demo test test-release test-asan test-tsan test-fuzz fuzz build-fuzz bench clean
+.PHONY: all deps deps-bench build demo test test-release test-asan test-tsan test-fuzz fuzz build-fuzz bench \
+        format format-check clean
 
 all: build
 
@@ -67,6 +68,17 @@ bench: deps deps-bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRAZEA_BENCH=ON -DTRAZEA_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done
+
+# Every C and C++ file the repository tracks, in the style of .clang-format: `make format` applies
+# it, `make format-check` fails naming each file that differs.
+FORMATEADOS = $$(git ls-files '*.c' '*.cpp' '*.h')
+format: deps
+	clang-format -i $(FORMATEADOS)
+
+format-check: deps
+	@differ=""; for f in $(FORMATEADOS); do clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || differ="$$differ $$f"; done; \
+	if [ -n "$$differ" ]; then for f in $$differ; do echo "$$f differs from .clang-format"; done; \
+	  echo "(make format applies it)"; exit 1; fi
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz

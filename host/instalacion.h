@@ -8,7 +8,7 @@
 
 namespace anfitrion {
 
-std::string MapaIncluido();   // the office map's description file
+std::string MapaIncluido();    // the office map's description file
 std::string RelevoIncluido();  // the pan-tilt relay program
 
 }  // namespace anfitrion

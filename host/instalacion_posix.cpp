@@ -22,8 +22,12 @@ std::string Buscar(const char* relativa, const char* del_arbol) {
 
 }  // namespace
 
-std::string MapaIncluido() { return Buscar(MAPAS_INSTALADOS "/oficina/oficina.txt", RUTA_OFICINA); }
+std::string MapaIncluido() {
+  return Buscar(MAPAS_INSTALADOS "/oficina/oficina.txt", RUTA_OFICINA);
+}
 
-std::string RelevoIncluido() { return Buscar(RELEVO_INSTALADO, RUTA_RELEVO); }
+std::string RelevoIncluido() {
+  return Buscar(RELEVO_INSTALADO, RUTA_RELEVO);
+}
 
 }  // namespace anfitrion

@@ -2,8 +2,9 @@
  * blank map in the control library and takes a point of the world to the map and back.
  *   consumidor_c */
 #include <math.h>
-#include <rovimo/rovimo.h>
 #include <stdio.h>
+
+#include <rovimo/rovimo.h>
 
 int main(void) {
   int32_t aplicacion = 0, sistema = 0, display = 0, buffer = 0;
@@ -20,7 +21,8 @@ int main(void) {
   CerrarSystemaMIL(aplicacion, sistema, 0);
   printf("world (2000, 4000) mm is map pixel (%.1f, %.1f), back at (%.0f, %.0f) mm\n", columna, fila, x, y);
   /* 40 mm a pixel: the point lies inside the 400 x 300 map, and the way back is within a pixel. */
-  if (columna < 0 || columna >= 400 || fila < 0 || fila >= 300 || fabs(x - 2000.0) > 40 || fabs(y - 4000.0) > 40) {
+  if (columna < 0 || columna >= 400 || fila < 0 || fila >= 300 || fabs(x - 2000.0) > 40 ||
+      fabs(y - 4000.0) > 40) {
     fprintf(stderr, "the transforms disagree\n");
     return 1;
   }

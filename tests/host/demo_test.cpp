@@ -25,7 +25,9 @@ namespace {
 
 using fixture::Ejecucion;
 
-Ejecucion Correr(const std::vector<std::string>& argumentos) { return fixture::Correr(TRAZEA_DEMO, argumentos); }
+Ejecucion Correr(const std::vector<std::string>& argumentos) {
+  return fixture::Correr(TRAZEA_DEMO, argumentos);
+}
 
 std::string Leer(const fs::path& fichero) {
   std::ifstream f(fichero);

@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 3;
   }
-  std::printf("listening on %s:%u (time scale %g, wait %g ms)\n", direccion, kPuertoRelevo, escala, espera_ms);
+  std::printf("listening on %s:%u (time scale %g, wait %g ms)\n", direccion, kPuertoRelevo, escala,
+              espera_ms);
 
   relevo::Unidad unidad;  // the unit stays where it is from one connection to the next
   for (;;) {

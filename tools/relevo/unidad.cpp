@@ -193,8 +193,8 @@ void Unidad::Ejecutar() {
       modos_[o.grupo] = o.ajuste;
       if (o.grupo == 6 && o.ajuste != 3) modo_velocidad_ = o.ajuste;
       Responder8(kHecho);
-      std::snprintf(texto, sizeof texto, "%u: mode group %d setting %d (speed mode %d)", codigo,
-                    o.grupo, o.ajuste, modo_velocidad_);
+      std::snprintf(texto, sizeof texto, "%u: mode group %d setting %d (speed mode %d)", codigo, o.grupo,
+                    o.ajuste, modo_velocidad_);
       break;
   }
   descripcion_ = texto;
