@@ -10,12 +10,17 @@
 // The machine may be shared: unless told otherwise, each case runs 5 times, the repetitions of
 // all cases interleaved at random so that a busy spell does not fall on one map only, and the
 // summary takes the median of each case's repetitions.
+//
+// By default 24 cases run, each repetition for at least 0.2 s, within a minute: short and long
+// segments, three angles, the smallest and largest radius. TRAZEA_RECTA_COMPLETO=1 runs all 144
+// (lengths 20, 100, 400; six angles; radii 2, 5, 10, 20), for about five minutes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <string>
@@ -190,10 +195,15 @@ void BM_Recta(benchmark::State& state) {
 }
 
 void Casos(benchmark::internal::Benchmark* b) {
+  const char* completo = std::getenv("TRAZEA_RECTA_COMPLETO");
+  const bool todos = completo != nullptr && std::string(completo) == "1";
+  const std::vector<int> largos = todos ? std::vector{20, 100, 400} : std::vector{20, 400};
+  const std::vector<int> angulos = todos ? std::vector{0, 20, 45, 70, 90, 135} : std::vector{0, 45, 70};
+  const std::vector<int> radios = todos ? std::vector{2, 5, 10, 20} : std::vector{2, 20};
   for (int ancho : {640, 2000})
-    for (int L : {20, 100, 400})
-      for (int grados : {0, 20, 45, 70, 90, 135})
-        for (int r : {2, 5, 10, 20}) b->Args({ancho, L, grados, r});
+    for (int L : largos)
+      for (int grados : angulos)
+        for (int r : radios) b->Args({ancho, L, grados, r});
 }
 // The fastest repetition shows the cost with the least interference from other work.
 double Minimo(const std::vector<double>& v) {
@@ -242,7 +252,7 @@ int main(int argc, char** argv) {
   // Defaults for a shared machine, each overridden by the same flag on the command line.
   std::vector<char*> args(argv, argv + argc);
   std::string defecto[] = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
-                           "--benchmark_report_aggregates_only=true"};
+                           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"};
   for (std::string& d : defecto) {
     const std::string nombre = d.substr(0, d.find('='));
     const bool dado = std::any_of(args.begin() + 1, args.end(),
