@@ -1,7 +1,8 @@
 // The 58 exported functions with the argument bytes of their 32-bit callee-pops decoration
 // (_Nombre@N): 4 for each int, id, pointer, handle or 16-bit value, 8 for each double. Each row is
-// checked here against the prototype in rovimo.h, so the Windows export list built from this table
-// cannot drift from the header.
+// checked here against the prototype in rovimo.h when the library compiles, and a test checks that
+// the version script (rovimo.map) and the built library export exactly the table's names. No
+// Windows export list is made from it yet; the decorated names are what one would give.
 #pragma once
 
 #include <array>
