@@ -23,7 +23,7 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-TEST(ReplyParsing, ReadsOnlyTheBytesGivenAndStopsAtTheRangeEnds) {
+TEST(EnlaceRespuestas, ReadsOnlyTheBytesGivenAndStopsAtTheRangeEnds) {
   struct Caso {
     std::string bytes;
     int base;
@@ -57,7 +57,7 @@ TEST(ReplyParsing, ReadsOnlyTheBytesGivenAndStopsAtTheRangeEnds) {
   EXPECT_EQ(LeerHexadecimal(Bytes(mas).first(2)), 0x7C);
 }
 
-TEST(RelayAddress, OnlyDottedDecimalIsAnAddress) {
+TEST(EnlaceDireccion, OnlyDottedDecimalIsAnAddress) {
   struct Caso {
     const char* texto;
     std::optional<std::uint32_t> esperado;
@@ -73,7 +73,7 @@ TEST(RelayAddress, OnlyDottedDecimalIsAnAddress) {
   for (const Caso& c : casos) EXPECT_EQ(LeerDireccion(c.texto), c.esperado) << c.texto;
 }
 
-TEST(RelayFrames, AreFiveBytesWithAZeroAfterShortTexts) {
+TEST(EnlaceTramas, AreFiveBytesWithAZeroAfterShortTexts) {
   EXPECT_EQ(ArmarTrama("COM2"), (Trama{'C', 'O', 'M', '2', 0}));
   EXPECT_EQ(ArmarTrama("S7"), (Trama{'S', '7', 0, 0, 0}));
   EXPECT_EQ(ArmarTrama("CERRAR"), (Trama{'C', 'E', 'R', 'R', 'A'}));
