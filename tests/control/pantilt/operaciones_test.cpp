@@ -108,7 +108,7 @@ TEST_F(Operaciones, ASecondConnectFirstClosesTheFirstLink) {
   EXPECT_EQ(relevo.Transcripcion(), "CERRA 00000 | COM2 205 ?");
 }
 
-TEST(Conexion, FailedConnectsReturn0AndSendNoModeCommand) {
+TEST(OperacionesConexion, FailedConnectsReturn0AndSendNoModeCommand) {
   struct Caso {
     const char* que;
     RelevoFalso::Ajustes ajustes;
@@ -130,7 +130,7 @@ TEST(Conexion, FailedConnectsReturn0AndSendNoModeCommand) {
   }
 }
 
-TEST(Conexion, AnAddressThatIsNullOrTooLongSendsNothing) {
+TEST(OperacionesConexion, AnAddressThatIsNullOrTooLongSendsNothing) {
   RelevoFalso relevo;
   const std::string largo = relevo.Direccion() + std::string(16 - std::strlen(relevo.Direccion()), ' ');
   EXPECT_EQ(ConectarPAN_TILT(nullptr), 0);
@@ -147,7 +147,7 @@ bool Abierto(int fd) {
   return fcntl(fd, F_GETFD) != -1;
 }
 
-TEST(Descriptores, DisconnectsBeforeAnyConnectCloseNothing) {
+TEST(OperacionesDescriptores, DisconnectsBeforeAnyConnectCloseNothing) {
   if (!Abierto(0)) {
     ASSERT_EQ(open("/dev/null", O_RDONLY), 0);
   }
@@ -156,7 +156,7 @@ TEST(Descriptores, DisconnectsBeforeAnyConnectCloseNothing) {
   EXPECT_TRUE(Abierto(0));
 }
 
-TEST(Descriptores, ADisconnectAfterTheLinkClosedLeavesAFileOpenedSince) {
+TEST(OperacionesDescriptores, ADisconnectAfterTheLinkClosedLeavesAFileOpenedSince) {
   RelevoFalso relevo;
   ASSERT_EQ(ConectarPAN_TILT(relevo.Direccion()), 1);
   DesconectarPAN_TILT();
@@ -176,7 +176,7 @@ std::size_t DescriptoresAbiertos() {
   return n;
 }
 
-TEST(Descriptores, FailedOpensLeaveTheDescriptorCountUnchanged) {
+TEST(OperacionesDescriptores, FailedOpensLeaveTheDescriptorCountUnchanged) {
   RelevoFalso rehusa({.sin_escuchar = true});
   RelevoFalso cero({.puerto = "0\0"s});
   const std::size_t antes = DescriptoresAbiertos();
@@ -304,7 +304,7 @@ struct RedVigilada {
   static constexpr Red kRed = {Abrir, Conectar, Enviar, Recibir, Cortar, Cerrar};
 };
 
-TEST(Descriptores, ADisconnectFreesTheSocketOnlyOnceNoCommandThreadIsUsingIt) {
+TEST(OperacionesDescriptores, ADisconnectFreesTheSocketOnlyOnceNoCommandThreadIsUsingIt) {
   // Freed under a thread's receive, the number could name a file or socket the host opens next.
   RedVigilada::Reiniciar();
   rovimo::estado.pantilt.red = &RedVigilada::kRed;
