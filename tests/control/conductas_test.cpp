@@ -45,7 +45,7 @@ TEST(DescargarBehaviors, RemovesAllFourByNameEvenIfNeverStarted) {
   EXPECT_EQ(falso::Llamadas(), esperadas);
 }
 
-TEST(Behaviours, RequestsByNamePassTheNameOnlyWhateverTheSecondArgument) {
+TEST(Conductas, RequestsByNamePassTheNameOnlyWhateverTheSecondArgument) {
   falso::Reiniciar();
   for (int ignorado : {0, -1, INT_MAX}) Behav_Loaded("conductas.txt", ignorado);
   Behav_Kill("lejos");
