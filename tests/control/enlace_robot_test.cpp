@@ -100,7 +100,7 @@ TEST(ConexionConRobot, WaitsAtMostFiftyPausesForTheLayerAndNoneOnceConnected) {
   }
 }
 
-TEST(Motion, EachCommandMakesItsOneCallWithTheSignConventions) {
+TEST(OrdenesRobot, EachCommandMakesItsOneCallWithTheSignConventions) {
   constexpr int kMin = std::numeric_limits<int>::min();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Caso {
