@@ -55,7 +55,7 @@ std::set<std::string> NombresDeLaTabla() {
   return nombres;
 }
 
-TEST(Exports, TheDefinedDynamicSymbolsAreExactlyTheFiftyEight) {
+TEST(Exportaciones, TheDefinedDynamicSymbolsAreExactlyTheFiftyEight) {
   const auto so = LeerFichero(ROVIMO_SO);
   ASSERT_FALSE(so.empty()) << ROVIMO_SO;
   const auto exportados = SimbolosDinamicosDefinidos(so);
@@ -66,7 +66,7 @@ TEST(Exports, TheDefinedDynamicSymbolsAreExactlyTheFiftyEight) {
     EXPECT_TRUE(exportados.count(s)) << s << " is one of the 58 but is not exported";
 }
 
-TEST(Exports, VersionScriptListsExactlyTheTableNames) {
+TEST(Exportaciones, VersionScriptListsExactlyTheTableNames) {
   const auto texto = LeerFichero(ROVIMO_MAP);
   const std::string guion(texto.begin(), texto.end());
   std::set<std::string> nombres;
