@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(DiscRule, IntegerSquareRootIsExactUpToTheSquareOfA32BitRadius) {
+TEST(Disco, IntegerSquareRootIsExactUpToTheSquareOfA32BitRadius) {
   // Around squares the double square root rounds across the integer; the largest is 2^62.
   for (const int64_t k : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3037}, int64_t{94906265},
                           int64_t{2147483647}, int64_t{1} << 31}) {
@@ -22,7 +22,7 @@ TEST(DiscRule, IntegerSquareRootIsExactUpToTheSquareOfA32BitRadius) {
   }
 }
 
-TEST(DiscRule, RowsAndOutlineAreThoseOfTheDiscByBruteForce) {
+TEST(Disco, RowsAndOutlineAreThoseOfTheDiscByBruteForce) {
   auto dentro = [](int64_t r, int64_t dx, int64_t dy) { return dx * dx + dy * dy <= r * r; };
   for (int64_t r = 0; r <= 30; ++r) {
     for (int64_t dy = -r - 2; dy <= r + 2; ++dy) {
