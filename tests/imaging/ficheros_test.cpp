@@ -279,7 +279,7 @@ TEST(Bmp, ADecodedPictureLoadsIntoSeveralBuffers) {
 
 // The read in two steps answers as TamanoBmp (the headers) and then CargarBmp (the file) do, with
 // the same reasons, whatever the damage, also reusing its storage from a larger good file.
-TEST(LecturaBmp, RefusesWhatTheHeaderAndFileReadersRefuseWithTheirReasons) {
+TEST(BmpLectura, RefusesWhatTheHeaderAndFileReadersRefuseWithTheirReasons) {
   const std::string bueno = imaging::EscribirBmp(fixture::ImagenLlena(3, 2, 1, 2, 3));
   std::vector<std::pair<std::string, std::string>> ficheros;  // what, path
   for (const Rotura& c : Roturas()) {
@@ -321,7 +321,7 @@ TEST(LecturaBmp, RefusesWhatTheHeaderAndFileReadersRefuseWithTheirReasons) {
 // One pass into a new buffer and onto packed words gives what MbufLoad and CargarBmp give, for
 // widths on both sides of the sixteen-pixel steps, padded rows, both row orders, and a buffer
 // whose storage held other pixels; the buffer counts as loaded once.
-TEST(LecturaBmp, OnePassGivesTheLoadedBufferAndTheDecodedPicture) {
+TEST(BmpLectura, OnePassGivesTheLoadedBufferAndTheDecodedPicture) {
   std::mt19937 azar(99);
   imaging::LecturaBmp lectura;
   for (const int ancho : {1, 2, 5, 16, 17, 18, 19, 33, 34, 35, 50, 67})
