@@ -40,7 +40,7 @@ Obstaculos Aleatorios(std::mt19937& g, int ancho, int alto, double densidad) {
   return o;
 }
 
-TEST(ClearanceMap, SquaredDistancesAreThoseToTheNearestObstaclePixel) {
+TEST(Holgura, SquaredDistancesAreThoseToTheNearestObstaclePixel) {
   std::mt19937 g(4);
   const struct {
     int ancho, alto;
@@ -59,7 +59,7 @@ TEST(ClearanceMap, SquaredDistancesAreThoseToTheNearestObstaclePixel) {
   }
 }
 
-TEST(GrownBitmap, SetExactlyWithinTheSquaredDistanceOfAnObstaclePixel) {
+TEST(Dilatado, SetExactlyWithinTheSquaredDistanceOfAnObstaclePixel) {
   std::mt19937 g(8);
   const struct {
     int ancho, alto;
