@@ -13,7 +13,7 @@
 
 namespace {
 
-using BloquesConstructor = prueba::Planificador;
+using Constructor = prueba::Planificador;
 
 using Fila = std::pair<int16_t, int16_t>;  // (node, rounded distance)
 
@@ -30,7 +30,7 @@ std::vector<Fila> Ordenar(const std::vector<Fila>& filas) {
   return r;
 }
 
-TEST_F(BloquesConstructor, CandidateOrder) {
+TEST_F(Constructor, CandidateOrder) {
   struct Caso {
     const char* nombre;
     std::vector<Fila> entrada, salida;
@@ -71,7 +71,7 @@ std::vector<Fila> OrdenarComoSeDocumenta(std::vector<Fila> c) {
   return c;
 }
 
-TEST_F(BloquesConstructor, OrderMatchesTheReferencePasses) {
+TEST_F(Constructor, OrderMatchesTheReferencePasses) {
   std::mt19937 g(12345);
   for (int caso = 0; caso < 3000; ++caso) {
     const int n = 1 + static_cast<int>(g() % 12);
@@ -86,7 +86,7 @@ TEST_F(BloquesConstructor, OrderMatchesTheReferencePasses) {
   }
 }
 
-TEST_F(BloquesConstructor, CapacityOfTheLists) {
+TEST_F(Constructor, CapacityOfTheLists) {
   EXPECT_EQ(trazea::CapacidadListas(), 1001);
   {
     trazea::ListasConstructor listas;
@@ -106,7 +106,7 @@ TEST_F(BloquesConstructor, CapacityOfTheLists) {
   EXPECT_EQ(trazea::CapacidadListas(), 1001);
 }
 
-TEST_F(BloquesConstructor, GeneratorWithAFixedSeed) {
+TEST_F(Constructor, GeneratorWithAFixedSeed) {
   trazea::FijarSemilla(5);
   trazea::Aleatorio& g = trazea::Generador();
   g.Sembrar();

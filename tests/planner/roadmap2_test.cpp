@@ -43,7 +43,7 @@ struct Red {
   Nodo Posicion(int32_t i) const { return prueba::Posicion(v7, i); }
 };
 
-class RoadMap2Test : public prueba::Planificador {
+class RoadMap2 : public prueba::Planificador {
  protected:
   static void SetUpTestSuite() {
     MappAlloc(M_DEFAULT, &app_);
@@ -100,7 +100,7 @@ class RoadMap2Test : public prueba::Planificador {
 
 // Start (3, 3) and goal (15, 12), 15 pixels apart, the only nodes. Each has a turn, so both
 // turns can make the same edge: listed twice, counted twice.
-TEST_F(RoadMap2Test, StartAndGoalAloneAreJoinedInTheirOwnTurns) {
+TEST_F(RoadMap2, StartAndGoalAloneAreJoinedInTheirOwnTurns) {
   std::vector<std::string> muro = Blanco(20, 20);
   for (auto& fila : muro) fila[9] = '#';
   struct Caso {
@@ -157,7 +157,7 @@ TEST_F(RoadMap2Test, StartAndGoalAloneAreJoinedInTheirOwnTurns) {
 //   turn 1 (degree 0): candidates 3, 2 -> edges to both;
 //   turn 2 (degree 1): candidates 1, 3 while their degrees are below conmax;
 //   turn 3: degree 2 already, its limit -> no candidates, whatever conmax allows.
-TEST_F(RoadMap2Test, RowsBelowCntHaveDegreeLimitTwo) {
+TEST_F(RoadMap2, RowsBelowCntHaveDegreeLimitTwo) {
   struct Caso {
     double conmax;
     std::vector<int16_t> vecinos1, vecinos2, vecinos3;
@@ -193,7 +193,7 @@ TEST_F(RoadMap2Test, RowsBelowCntHaveDegreeLimitTwo) {
 //   turn 1: the start joins 2 and 3; turn 2: the goal joins 1 and 3 again;
 //   turn 3: the sampled node has degree 2 but its limit is conmax, so it joins 1 and 2 again.
 // Every pair ends doubly joined; only the order within each list depends on where 3 fell.
-TEST_F(RoadMap2Test, SampledRowsUseConmaxInTheirTurn) {
+TEST_F(RoadMap2, SampledRowsUseConmaxInTheirTurn) {
   Parametros p;
   p.mapa = Blanco(20, 20);
   p.vmax = 1;
@@ -240,7 +240,7 @@ std::vector<std::string> MapaHabitaciones() {
   return m;
 }
 
-TEST_F(RoadMap2Test, LayoutPutsBoundaryNodesAfterTheGoalAndWritesEveryRow) {
+TEST_F(RoadMap2, LayoutPutsBoundaryNodesAfterTheGoalAndWritesEveryRow) {
   const CasoDisposicion casos[] = {
       {.nombre = "no node addition",
        .mapa = Blanco(20, 20),
@@ -328,7 +328,7 @@ TEST_F(RoadMap2Test, LayoutPutsBoundaryNodesAfterTheGoalAndWritesEveryRow) {
 // Matrices sized as the README gives them (rows 0 to G + 2 + vmax, G the nodes Geom finds on the
 // map just loaded) are enough; one row fewer, the Vgcont + vmax that the boundary rows would
 // suggest, is fault 9.
-TEST_F(RoadMap2Test, MatricesSizedAsTheReadmeSaysAreEnough) {
+TEST_F(RoadMap2, MatricesSizedAsTheReadmeSaysAreEnough) {
   Parametros p;
   p.mapa = MapaHabitaciones();
   p.ample7 = 38, p.alt7 = 28;
@@ -350,7 +350,7 @@ TEST_F(RoadMap2Test, MatricesSizedAsTheReadmeSaysAreEnough) {
   EXPECT_EQ(prueba::FallaDe([&] { Construir(corta, p); }), 9);
 }
 
-TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
+TEST_F(RoadMap2, LastNodeBeyondSixteenBitsIsOverflow) {
   struct Caso {
     bool adicion;
     double vmax;  // last = G + 2 + vmax = 32768
@@ -374,7 +374,7 @@ TEST_F(RoadMap2Test, LastNodeBeyondSixteenBitsIsOverflow) {
 
 // Matrices one row short: the scan runs first, so the fault in the sampling finds the start, the
 // goal, the boundary node and the first sample written, in their rows.
-TEST_F(RoadMap2Test, MatrixTooSmallFaultsAtTheFirstRowOutside) {
+TEST_F(RoadMap2, MatrixTooSmallFaultsAtTheFirstRowOutside) {
   Parametros p;
   p.mapa = Blanco(20, 20);  // G = 1: last = 3 + vmax = 5
   p.adicion = true;
@@ -431,7 +431,7 @@ bool Unidos(const Matriu& tree7, int32_t desde, int32_t hasta) {
 // Seed 3, 20 sampled nodes plus the boundary nodes against the one-phase builder with as many
 // nodes in all; the same radius, edge window and connection counts. The seed is one where the
 // comparison comes out this way, not every seed does (the README has the tally).
-TEST_F(RoadMap2Test, BoundaryNodesCarryTheRouteThroughANarrowDoor) {
+TEST_F(RoadMap2, BoundaryNodesCarryTheRouteThroughANarrowDoor) {
   trazea::InstalarManejadorMensajes([](const std::string&) {});
   const std::vector<std::string> mapa = MapaPuerta();
   Parametros p;

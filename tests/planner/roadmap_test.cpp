@@ -139,7 +139,7 @@ int SumaGrados(const Roadmap& r, int32_t hasta) {
   return s;
 }
 
-class Constructor : public prueba::Planificador {
+class RoadMap : public prueba::Planificador {
  protected:
   void SetUp() override { trazea::FijarSemilla(20240611); }
   trazea::Velmor obj;
@@ -156,7 +156,7 @@ struct CasoInvariantes {
   double px, py, gx, gy;
 };
 
-TEST_F(Constructor, InvariantsOfTheBuild) {
+TEST_F(RoadMap, InvariantsOfTheBuild) {
   const std::vector<CasoInvariantes> casos = {
       {.nombre = "habitaciones",
        .mapa = &kHabitaciones,
@@ -287,7 +287,7 @@ TEST_F(Constructor, InvariantsOfTheBuild) {
 
 // With no degree limit a new node joins the kvehins + 1 nearest clear candidates, nearest first,
 // and of two at the same rounded distance the later node first.
-TEST_F(Constructor, EachNewNodeJoinsTheNearestClearCandidates) {
+TEST_F(RoadMap, EachNewNodeJoinsTheNearestClearCandidates) {
   const imaging::Imagen img = fixture::ImagenDeAscii(kHabitaciones);
   struct Caso {
     int16_t kvehins, dismin, dismax7;
@@ -345,7 +345,7 @@ TEST_F(Constructor, EachNewNodeJoinsTheNearestClearCandidates) {
 
 // ---- Documented edge cases -----------------------------------------------------------------------
 
-TEST_F(Constructor, WithoutSampledNodesStartAndGoalRemain) {
+TEST_F(RoadMap, WithoutSampledNodesStartAndGoalRemain) {
   for (int16_t vmax : {int16_t{2}, int16_t{0}, int16_t{-4}}) {
     SCOPED_TRACE(vmax);
     Parametros p;
@@ -384,7 +384,7 @@ TEST_F(Constructor, WithoutSampledNodesStartAndGoalRemain) {
   }
 }
 
-TEST_F(Constructor, NoCandidatesNoEdges) {
+TEST_F(RoadMap, NoCandidatesNoEdges) {
   struct Caso {
     const char* nombre;
     int16_t conmax, dismin, dismax7;
@@ -411,7 +411,7 @@ TEST_F(Constructor, NoCandidatesNoEdges) {
 
 // Every node sampled on one point of the zone, (15, 7.5), between a start and a goal 5 pixels
 // to either side: equal distances, a fractional y, and the zone's share at 99.
-TEST_F(Constructor, OnePointZoneTiesAndUnroundedSample) {
+TEST_F(RoadMap, OnePointZoneTiesAndUnroundedSample) {
   struct Caso {
     const char* nombre;
     int16_t vmax, dismin, dismax7, kvehins;
@@ -483,7 +483,7 @@ TEST_F(Constructor, OnePointZoneTiesAndUnroundedSample) {
   }
 }
 
-TEST_F(Constructor, SplitsTheSamplesBetweenZoneAndMap) {
+TEST_F(RoadMap, SplitsTheSamplesBetweenZoneAndMap) {
   // The zone's y counts down from TopCornerY = 20.5 over 10.5 pixels: samples at 20.5, 19.5 ...
   // 10.5, stored to even.
   const trazea::Zona zona{10.0, 20.5, 30.0, 10.0, true, 99};
@@ -526,7 +526,7 @@ TEST_F(Constructor, SplitsTheSamplesBetweenZoneAndMap) {
   }
 }
 
-TEST_F(Constructor, SameSeedSameRoadmap) {
+TEST_F(RoadMap, SameSeedSameRoadmap) {
   struct Caso {
     const char* nombre;
     trazea::Zona zona;
@@ -554,7 +554,7 @@ TEST_F(Constructor, SameSeedSameRoadmap) {
 
 // ---- Faults and mends ----------------------------------------------------------------------------
 
-TEST_F(Constructor, SmallMatricesFaultWithNine) {
+TEST_F(RoadMap, SmallMatricesFaultWithNine) {
   struct Caso {
     const char* nombre;
     int32_t filasV7, columnasTree7, filasDist7;
@@ -608,7 +608,7 @@ TEST_F(Constructor, SmallMatricesFaultWithNine) {
   }
 }
 
-TEST_F(Constructor, BoundsOfTheLocalLists) {
+TEST_F(RoadMap, BoundsOfTheLocalLists) {
   struct Caso {
     const char* nombre;
     int16_t vmax, kvehins;
@@ -680,7 +680,7 @@ TEST_F(Constructor, BoundsOfTheLocalLists) {
   }
 }
 
-TEST_F(Constructor, OverflowedSixteenBitValues) {
+TEST_F(RoadMap, OverflowedSixteenBitValues) {
   struct Caso {
     const char* nombre;
     int16_t ample7, alt7;
@@ -702,7 +702,7 @@ TEST_F(Constructor, OverflowedSixteenBitValues) {
   }
 }
 
-TEST_F(Constructor, RegionWithoutAFreePixelEndsWithFive) {
+TEST_F(RoadMap, RegionWithoutAFreePixelEndsWithFive) {
   struct Caso {
     const char* nombre;
     imaging::Imagen img;
@@ -786,7 +786,7 @@ void ConstruirMuestreo(trazea::Velmor& obj, const Muestreo& m, Roadmap& r) {
 
 // With both extents negative x and y are -1 unless their draw is exactly 0, so only the pair of
 // two zero draws reaches pixel (0, 0): judged pixel by pixel over both draws, no free pixel.
-TEST_F(Constructor, AreaWithNoReachableFreePixelFaultsFiveAtOnce) {
+TEST_F(RoadMap, AreaWithNoReachableFreePixelFaultsFiveAtOnce) {
   const Muestreo casos[] = {
       {.nombre = "RoadMap, -1 x -1", .dosFases = false, .ample7 = -1, .alt7 = -1, .zona = {}},
       {.nombre = "RoadMap2, -0.5 x -0.5", .dosFases = true, .ample7 = -0.5, .alt7 = -0.5, .zona = {}},
@@ -808,7 +808,7 @@ TEST_F(Constructor, AreaWithNoReachableFreePixelFaultsFiveAtOnce) {
 // An area whose free pixels the draws reach only rarely (a huge area over a small map) is
 // sampled on, yielding to the host as it goes: a stop request made there ends the call with
 // fault 18. A request left over from before the call is not one.
-TEST_F(Constructor, HostStopsASamplingThatWouldRunForHours) {
+TEST_F(RoadMap, HostStopsASamplingThatWouldRunForHours) {
   const Muestreo casos[] = {
       {.nombre = "RoadMap, zone of +-1e6",
        .dosFases = false,
@@ -846,7 +846,7 @@ TEST_F(Constructor, HostStopsASamplingThatWouldRunForHours) {
 // Each of these used to build an empty roadmap and return normally after lines on the standard
 // error stream: an edge window of no width, buffers on no system, a map that the buffers refuse
 // (27000 x 27000, whose headers the test file carries alone).
-TEST_F(Constructor, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
+TEST_F(RoadMap, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
   MIL_ID caducado = 0;
   MsysAlloc("milvga.dll", M_DEFAULT, 0, &caducado);
   MsysFree(caducado);
@@ -950,7 +950,7 @@ TEST_F(Constructor, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
 
 // A search that ends with a fault leaves its timer running, aimed at the object; the next build
 // on that object has no time limit, so the timer's tick must not stop it.
-TEST_F(Constructor, TimerLeftByAFaultedSearchDoesNotStopTheNextBuild) {
+TEST_F(RoadMap, TimerLeftByAFaultedSearchDoesNotStopTheNextBuild) {
   int64_t ms = 0;
   trazea::InstalarReloj([&] { return ms += 50; });
   trazea::Ventana().temporizador.Habilitar(&obj, 10);
@@ -967,7 +967,7 @@ TEST_F(Constructor, TimerLeftByAFaultedSearchDoesNotStopTheNextBuild) {
 // A hook that deletes the object whose method is running: the object lives on until the method
 // ends, which finishes its work as usual (a freed object under the method is what the sanitizer
 // build would report), and is freed then (or the leak check reports it).
-TEST_F(Constructor, ObjectDeletedFromTheHookLivesUntilItsMethodEnds) {
+TEST_F(RoadMap, ObjectDeletedFromTheHookLivesUntilItsMethodEnds) {
   for (bool dosFases : {false, true}) {
     SCOPED_TRACE(dosFases ? "RoadMap2" : "RoadMap");
     auto* otro = new trazea::Velmor;
@@ -1004,7 +1004,7 @@ TEST_F(Constructor, ObjectDeletedFromTheHookLivesUntilItsMethodEnds) {
   EXPECT_EQ(cont, 2);
 }
 
-TEST_F(Constructor, OneFreePixelIsEnough) {
+TEST_F(RoadMap, OneFreePixelIsEnough) {
   struct Caso {
     const char* nombre;
     trazea::Zona zona;
@@ -1037,7 +1037,7 @@ TEST_F(Constructor, OneFreePixelIsEnough) {
   }
 }
 
-TEST_F(Constructor, MissingFileAndReentry) {
+TEST_F(RoadMap, MissingFileAndReentry) {
   Parametros p;
   p.fichero = (fixture::Carpeta() / "no-existe.bmp").string();
   p.ample7 = 32;
@@ -1068,7 +1068,7 @@ TEST_F(Constructor, MissingFileAndReentry) {
   EXPECT_EQ(s.v7.n1, p.vmax + 1);
 }
 
-TEST_F(Constructor, ShowOrHideTheWindow) {
+TEST_F(RoadMap, ShowOrHideTheWindow) {
   for (bool visualizar : {true, false}) {
     Parametros p;
     p.fichero = fixture::EscribirAscii(kHabitaciones, "ventana.bmp");
@@ -1089,7 +1089,7 @@ TEST_F(Constructor, ShowOrHideTheWindow) {
 // A node whose end disc covers an obstacle makes no edge; when the host clears the map during a
 // yield, the next turns see the cleared map: with room for every candidate, a new node joins
 // every earlier node within the window. A window over the whole map and one of a few buckets.
-TEST_F(Constructor, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
+TEST_F(RoadMap, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
   trazea::FijarCapacidadListas(5000);
   const struct {
     int ancho, alto;
@@ -1141,7 +1141,7 @@ TEST_F(Constructor, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
 // A host that moves a node while the builder yields: every later turn finds its candidates among
 // the nodes where they are now. On a white map with room for every candidate, a new node joins
 // exactly the earlier nodes within the window.
-TEST_F(Constructor, ANodeMovedDuringAYieldIsFoundWhereItIsNow) {
+TEST_F(RoadMap, ANodeMovedDuringAYieldIsFoundWhereItIsNow) {
   trazea::FijarCapacidadListas(5000);
   Parametros p;
   p.fichero = fixture::Escribir(fixture::ImagenLlena(64, 64, 255, 255, 255), "movido.bmp");
