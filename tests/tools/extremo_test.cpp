@@ -87,7 +87,7 @@ class ProgramaRelevo {
   std::string registro_;
 };
 
-TEST(RelayProgram, ThePanTurnsToAPositionAndRunsAtASpeed) {
+TEST(ProgramaRelevo, ThePanTurnsToAPositionAndRunsAtASpeed) {
   ProgramaRelevo relevo;
   ASSERT_TRUE(relevo.Listo());
   ASSERT_EQ(ConectarPAN_TILT(relevo.Direccion()), 1);
@@ -116,7 +116,7 @@ struct Linea {
   const char* comienzo;  // what the output begins with
 };
 
-TEST(RelayProgram, CommandLineEndsWithItsStatusAndSaysWhy) {
+TEST(ProgramaRelevo, CommandLineEndsWithItsStatusAndSaysWhy) {
   const Linea casos[] = {
       {{"--help"}, 0, "usage: relevo_pantilt [ADDRESS]"},
       {{"--version"}, 0, "relevo_pantilt " TRAZEA_VERSION "\n"},
