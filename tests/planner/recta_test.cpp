@@ -49,7 +49,7 @@ int32_t FallaDe(const Segmento& s, bool* talla) {
   return prueba::FallaDe([&] { v.Recta(ax, ay, bx, by, radi, *talla, replan, i, j, escala); });
 }
 
-class SegmentoTest : public prueba::Planificador {
+class RectaSegmentos : public prueba::Planificador {
  protected:
   void TearDown() override {
     testing::internal::CaptureStderr();
@@ -71,7 +71,7 @@ class SegmentoTest : public prueba::Planificador {
 // The worked examples of the row-filled mask. A seed fill from the midpoint gets each of them
 // wrong: it floods the whole work buffer (r < 1/2), starts on the outline and fills nothing
 // (the one-pixel pocket at (7, 9)), or starts off the image.
-TEST_F(SegmentoTest, RowFilledMaskExamples) {
+TEST_F(RectaSegmentos, RowFilledMaskExamples) {
   const struct {
     int ancho, alto;
     Segmento s;
@@ -115,7 +115,7 @@ TEST_F(SegmentoTest, RowFilledMaskExamples) {
   }
 }
 
-TEST_F(SegmentoTest, OnlyAllBlackBlocks) {
+TEST_F(RectaSegmentos, OnlyAllBlackBlocks) {
   const struct {
     unsigned char r, g, b;
     bool bloqueado;
@@ -130,7 +130,7 @@ TEST_F(SegmentoTest, OnlyAllBlackBlocks) {
   }
 }
 
-TEST_F(SegmentoTest, SamePointCoversTheDiscAroundIt) {
+TEST_F(RectaSegmentos, SamePointCoversTheDiscAroundIt) {
   // r = 3 around (10, 10): dx² + dy² <= 9.
   const struct {
     int x, y;
@@ -145,7 +145,7 @@ TEST_F(SegmentoTest, SamePointCoversTheDiscAroundIt) {
   }
 }
 
-TEST_F(SegmentoTest, BelowHalfAPixelOnlyTheSegmentLineAndItsEnds) {
+TEST_F(RectaSegmentos, BelowHalfAPixelOnlyTheSegmentLineAndItsEnds) {
   // (2, 2)-(12, 5), r = 0.3: offsets floor((2k·3 + 10) / 20) along x = 2..12.
   std::vector<std::pair<int, int>> linea;
   for (int k = 0; k <= 10; ++k) linea.push_back({2 + k, 2 + (6 * k + 10) / 20});
@@ -159,7 +159,7 @@ TEST_F(SegmentoTest, BelowHalfAPixelOnlyTheSegmentLineAndItsEnds) {
   }
 }
 
-TEST_F(SegmentoTest, ReplanAndTheAuxiliariesChangeNothing) {
+TEST_F(RectaSegmentos, ReplanAndTheAuxiliariesChangeNothing) {
   CargarConPixel(20, 20, 9, 9);
   trazea::Velmor v;
   for (bool replan : {false, true}) {
@@ -175,7 +175,7 @@ TEST_F(SegmentoTest, ReplanAndTheAuxiliariesChangeNothing) {
   }
 }
 
-TEST_F(SegmentoTest, FaultsLeaveNothingBehind) {
+TEST_F(RectaSegmentos, FaultsLeaveNothingBehind) {
   CargarConPixel(20, 20, 10, 10);
   const Segmento casos[] = {
       {.ax = kNaN, .ay = 5, .bx = 10, .by = 10, .radi = 1},
@@ -201,7 +201,7 @@ TEST_F(SegmentoTest, FaultsLeaveNothingBehind) {
   }
 }
 
-TEST_F(SegmentoTest, WithoutAMapTheAnswerIsBlockedAndReported) {
+TEST_F(RectaSegmentos, WithoutAMapTheAnswerIsBlockedAndReported) {
   // A thread of its own has never loaded a map: its ids are 0.
   bool talla = false;
   std::string aviso;
@@ -222,7 +222,7 @@ TEST_F(SegmentoTest, WithoutAMapTheAnswerIsBlockedAndReported) {
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(SegmentoTest, LeavesTheDefaultDrawingColourAtZero) {
+TEST_F(RectaSegmentos, LeavesTheDefaultDrawingColourAtZero) {
   CargarConPixel(10, 10, 9, 9);
   MIL_ID buf = M_NULL;
   MbufAllocColor(M_DEFAULT, 3, 4, 4, 8, M_ATRIB_MAPA, &buf);
@@ -237,7 +237,7 @@ TEST_F(SegmentoTest, LeavesTheDefaultDrawingColourAtZero) {
 }
 
 // Segments far beyond the image cost only the rows inside it; their masks are known exactly.
-TEST_F(SegmentoTest, FarEndsAreClippedWithoutChangingTheMask) {
+TEST_F(RectaSegmentos, FarEndsAreClippedWithoutChangingTheMask) {
   const struct {
     Segmento s;
     int x, y;
@@ -267,7 +267,7 @@ TEST_F(SegmentoTest, FarEndsAreClippedWithoutChangingTheMask) {
 
 // The map is read once into a bitmap of its obstacles; every later write through the imaging
 // layer, into the map buffer or into a child of it, must show at the next test.
-TEST_F(SegmentoTest, SeesWritesIntoTheMapMadeAfterAnEarlierTest) {
+TEST_F(RectaSegmentos, SeesWritesIntoTheMapMadeAfterAnEarlierTest) {
   CargarConPixel(20, 20, 0, 0);
   const MIL_ID mapa = trazea::Estado().BufferMapa;
   const Segmento s{2, 10, 18, 10, 1};
@@ -300,7 +300,7 @@ TEST_F(SegmentoTest, SeesWritesIntoTheMapMadeAfterAnEarlierTest) {
 
 // Row ends and word boundaries of the bitmap: a segment along one row with r = 0.3 covers exactly
 // the pixels from one end to the other (no offset, discs of one pixel).
-TEST_F(SegmentoTest, BitmapEdgesAndWordBoundaries) {
+TEST_F(RectaSegmentos, BitmapEdgesAndWordBoundaries) {
   for (const int ancho : {1, 2, 63, 64, 65, 127, 128, 129}) {
     for (const int negro : {ancho - 1, 0, 62, 63, 64, 65, 127, 128}) {
       if (negro < 0 || negro >= ancho) continue;
@@ -467,7 +467,7 @@ Segmento SegmentoAleatorio(std::mt19937& g, int ancho, int alto) {
   return s;
 }
 
-TEST_F(SegmentoTest, SameAnswersAsTheWholeImageMethod) {
+TEST_F(RectaSegmentos, SameAnswersAsTheWholeImageMethod) {
   std::mt19937 g(20240611);
   const struct {
     int ancho, alto;
@@ -513,7 +513,7 @@ Segmento SegmentoDeRoadmap(std::mt19937& g, int ancho, int alto) {
 // answer is the whole-image method's. Random maps of several densities (with near-black and
 // colour pixels, which are free) and the bundled map; radii from 0.1 to 20 px; segments that
 // leave the image.
-TEST_F(SegmentoTest, PrefilteredAnswersAreTheWholeImageMethods) {
+TEST_F(RectaSegmentos, PrefilteredAnswersAreTheWholeImageMethods) {
 #ifdef __SANITIZE_ADDRESS__
   constexpr int kParte = 8;  // the reference's whole-image passes are slow under the sanitizers
 #else
@@ -561,7 +561,7 @@ TEST_F(SegmentoTest, PrefilteredAnswersAreTheWholeImageMethods) {
 // own, and narrow the exact test of the others to where an obstacle could be; every answer is the
 // whole-image method's. Random maps and the bundled one; radii around the bitmaps' limits (below
 // a pixel, where nothing blocks, beyond the largest kept) and at scales other than 1.
-TEST_F(SegmentoTest, BitmapPrefilteredAnswersAreTheWholeImageMethods) {
+TEST_F(RectaSegmentos, BitmapPrefilteredAnswersAreTheWholeImageMethods) {
 #ifdef __SANITIZE_ADDRESS__
   constexpr int kParte = 8;
 #else
@@ -622,7 +622,7 @@ TEST_F(SegmentoTest, BitmapPrefilteredAnswersAreTheWholeImageMethods) {
 
 // The end disc's answer, before and after the grown bitmaps of its radius exist, is whether an
 // obstacle pixel lies within the rounded radius of the rounded centre; centres off the image too.
-TEST_F(SegmentoTest, EndDiscIsBlockedExactlyWhereAnObstaclePixelIsUnderIt) {
+TEST_F(RectaSegmentos, EndDiscIsBlockedExactlyWhereAnObstaclePixelIsUnderIt) {
   std::mt19937 g(99);
   const imaging::Imagen img = MapaAleatorio(g, 70, 50, 0.01);
   Cargar(img, "discos.bmp");
@@ -653,7 +653,7 @@ TEST_F(SegmentoTest, EndDiscIsBlockedExactlyWhereAnObstaclePixelIsUnderIt) {
 }
 
 // Once a prefilter is built, a write into the map still shows at the next test.
-TEST_F(SegmentoTest, AMapWrittenAfterAPrefilterIsBuiltIsSeen) {
+TEST_F(RectaSegmentos, AMapWrittenAfterAPrefilterIsBuiltIsSeen) {
   for (const bool bits : {false, true}) {
     trazea::ElegirPrefiltros(!bits, bits);
     CargarConPixel(40, 40, 0, 0);
@@ -678,18 +678,18 @@ TEST_F(SegmentoTest, AMapWrittenAfterAPrefilterIsBuiltIsSeen) {
 // diagonal pocket near a corner, outside both discs, that a 4-connected fill cannot reach. There
 // (61 of those 200000, every one shorter than 1.9 px) the seed fill misses one or two pixels
 // that the row rule covers; it never covers a pixel that the row rule leaves out.
-class SemillaContraFilas : public SegmentoTest {
+class RectaSemillaContraFilas : public RectaSegmentos {
  protected:
   static constexpr int kAncho = 80, kAlto = 60;
   void SetUp() override {
-    SegmentoTest::SetUp();
+    RectaSegmentos::SetUp();
     MbufAllocColor(M_DEFAULT, 3, kAncho, kAlto, 8, M_ATRIB_MAPA, &porSemilla_);
     MbufAllocColor(M_DEFAULT, 3, kAncho, kAlto, 8, M_ATRIB_MAPA, &porFilas_);
   }
   void TearDown() override {
     MbufFree(porSemilla_);
     MbufFree(porFilas_);
-    SegmentoTest::TearDown();
+    RectaSegmentos::TearDown();
   }
   // Pixels black in one mask and not in the other: (only in the seed fill's, only in the rows').
   std::pair<std::vector<std::pair<int, int>>, std::vector<std::pair<int, int>>> Diferencias(
@@ -713,7 +713,7 @@ class SemillaContraFilas : public SegmentoTest {
   MIL_ID porSemilla_ = M_NULL, porFilas_ = M_NULL;
 };
 
-TEST_F(SemillaContraFilas, AgreeFromTwoPixelsWithTheMidpointOnTheImage) {
+TEST_F(RectaSemillaContraFilas, AgreeFromTwoPixelsWithTheMidpointOnTheImage) {
   std::mt19937 g(7);
   int comparados = 0, cortos = 0;
   while (comparados < 3000) {
@@ -736,7 +736,7 @@ TEST_F(SemillaContraFilas, AgreeFromTwoPixelsWithTheMidpointOnTheImage) {
   EXPECT_GT(cortos, 0);
 }
 
-TEST_F(SemillaContraFilas, ShortWideSegmentLeavesPocketsToTheSeedFill) {
+TEST_F(RectaSemillaContraFilas, ShortWideSegmentLeavesPocketsToTheSeedFill) {
   // Corners (77, 22) (65, 12) (78, 21) (66, 11); disc radius 7 around (71, 17).
   const Segmento s{71, 17, 71.675359073226389, 16.249654167543014, 7.4683695044648051};
   const auto [soloSemilla, soloFilas] = Diferencias(Esquinas(s));
