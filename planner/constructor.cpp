@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace trazea {
@@ -123,10 +125,29 @@ int32_t CapacidadEnUso() {
 
 ListasConstructor::ListasConstructor() : Candidatos(CapacidadEnUso()), Aristas(CapacidadEnUso()) {}
 
-void ComprobarEscala(double Escala) {
+void ComprobarEscala(double Escala, double dismaxMayor) {
   // Not positive (or not a number), every edge window is empty and the roadmap has no edge.
   if (!(Escala > 0.0) || std::isinf(Escala))
     LanzarFalla(5, "Invalid procedure call or argument: Escala must be a positive number");
+  // So small that the widest window the call can ask for is narrower than a pixel: only nodes on
+  // one pixel could be joined, and the robot's disc shrinks to nothing.
+  if (!(std::max(dismaxMayor, kDismaxMayor16) * Escala >= 1.0)) {
+    LanzarFalla(5, "Invalid procedure call or argument: Escala is too small: an edge window of " +
+                       std::to_string(static_cast<int64_t>(std::max(dismaxMayor, kDismaxMayor16))) +
+                       " world units would be narrower than one pixel");
+  }
+}
+
+void ComprobarArea(double ample, double alt, const Zona& zona, bool muestrea) {
+  // Densidad 99 or more sends every draw to the zone.
+  if (!muestrea || (zona.UsarZona && zona.Densidad >= 99)) return;
+  // floor(u x extent) is negative for every draw but 0, so only one draw in 2^24 lands on the
+  // canvas along that axis: the sampling would all but never place a node.
+  for (const auto& [valor, nombre] : {std::pair{ample, "ample7"}, std::pair{alt, "alt7"}}) {
+    if (!(valor >= 0.0))
+      LanzarFalla(5, std::string("Invalid procedure call or argument: ") + nombre +
+                         " is negative or not a number: the map has no free pixel that a sample can reach");
+  }
 }
 
 void MuestrearPunto(const ParametrosMuestreo& p, double& x, double& y) {

@@ -24,8 +24,17 @@ namespace trazea {
 // Window units per canvas pixel.
 constexpr int32_t kTwipsPorPixel = 15;
 
-// Fault 5 when the scale (pixels per world unit) is not a positive finite number.
-void ComprobarEscala(double Escala);
+// The widest edge window RoadMap's 16-bit dismax7 can ask for.
+constexpr double kDismaxMayor16 = 32767.0;
+
+// Fault 5 when the scale (pixels per world unit) is not a positive finite number, or so small
+// that a window of max(dismaxMayor, 32767) world units is narrower than one pixel.
+void ComprobarEscala(double Escala, double dismaxMayor = kDismaxMayor16);
+
+// Fault 5 when the whole map is to be sampled (`muestrea`: the call samples a node, and the zone
+// does not take every draw) over an extent that is negative or not a number: along such an axis
+// only the draw 0 reaches the canvas.
+void ComprobarArea(double ample, double alt, const Zona& zona, bool muestrea);
 
 // Re-seeds the generator (once per call), shows the debug window when `visualizar` is true or
 // hides it, restores its normal state, loads the map into the canvas and then into a new buffer

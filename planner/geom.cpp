@@ -50,7 +50,9 @@ class Barrido {
 // Grid points between two yields to the host.
 constexpr int32_t kPuntosPorCesion = 4096;
 // A step whose scan would visit more grid points than this per pixel of the canvas reads every
-// pixel many times over (a step far below one pixel) and could run for hours: refused.
+// pixel many times over (a step far below one pixel) and could run for hours: refused. Since each
+// pass has at least one point per line, this also refuses a step whose count of lines would not
+// fit the scan's counters.
 constexpr double kPuntosPorPixel = 16.0;
 
 // Points of one line, or lines of one pass, at `paso` apart from 0 up to `extension`, and never
@@ -65,11 +67,22 @@ double PuntosHasta(double extension, double paso, int32_t n) {
 void EscanearBordes(const Velmor& obj, Lienzo& mapa, Matriu& Vg, int32_t& Vgcont, int32_t fila, double ample,
                     double alt, double rad, double paso) {
   Vgcont = fila;
-  // A zero step would never leave the first point; NaN compares false like a negative step.
-  if (!(paso > 0.0))
-    LanzarFalla(5, "Invalid procedure call or argument: the grid step must be a positive number");
-  // A scan out to plus infinity has no last grid point.
+  // With no picture every point reads as free: the scan would hand back a node or two that no
+  // map put there.
+  if (mapa.Ancho() < 1 || mapa.Alto() < 1)
+    LanzarFalla(5, "Invalid procedure call or argument: no map is loaded for the grid scan");
+  // A zero step would never leave the first point; NaN compares false like a negative step; an
+  // infinite one has no grid point but 0 and no finite set-back.
   constexpr double kInfinito = std::numeric_limits<double>::infinity();
+  if (!(paso > 0.0) || paso == kInfinito)
+    LanzarFalla(5, "Invalid procedure call or argument: the grid step paso must be a positive finite number");
+  // A negative extent has no grid point on its axis, while the other axis's lines would still be
+  // stepped through one by one, however many a tiny step makes of them.
+  if (!(ample >= 0.0))
+    LanzarFalla(5, "Invalid procedure call or argument: the extent ample must be a number 0 or more");
+  if (!(alt >= 0.0))
+    LanzarFalla(5, "Invalid procedure call or argument: the extent alt must be a number 0 or more");
+  // A scan out to plus infinity has no last grid point.
   if (ample == kInfinito || alt == kInfinito) LanzarFalla(6);
   const double puntos = PuntosHasta(ample, 5.0 * paso, mapa.Ancho()) * PuntosHasta(alt, paso, mapa.Alto()) +
                         PuntosHasta(alt, 5.0 * paso, mapa.Alto()) * PuntosHasta(ample, paso, mapa.Ancho());
@@ -79,10 +92,8 @@ void EscanearBordes(const Velmor& obj, Lienzo& mapa, Matriu& Vg, int32_t& Vgcont
                 "Invalid procedure call or argument: the grid step is too small for the canvas (more than " +
                     std::to_string(static_cast<int>(kPuntosPorPixel)) + " grid points per pixel)");
   }
-  // Point k of a line; the first is 0 even for an infinite step.
-  auto punto = [paso](int64_t k, double lineas) {
-    return k == 0 ? 0.0 : (lineas * static_cast<double>(k)) * paso;
-  };
+  // Point k of a line. The refusal above bounds k far inside 64 bits.
+  auto punto = [paso](int64_t k, double lineas) { return (lineas * static_cast<double>(k)) * paso; };
 
   // Past the picture's far edge every point reads as free (-1 is not black): the first such point
   // of a line leaves the flag false and the rest of the line, and every later line of the pass,

@@ -13,6 +13,7 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
   // A builder has no time limit: a timer that a faulted search left running must not stop it.
   Ventana().temporizador.Deshabilitar();
   ComprobarEscala(Escala);
+  ComprobarArea(ample7, alt7, ZonaAltaDensidad, vmax >= 3);
   ListasConstructor listas;
   const double dmax = dismax7 * Escala;
   const double dmin = dismin * Escala;

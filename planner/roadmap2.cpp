@@ -32,7 +32,9 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   final = false;  // a stop request is one made during this call
   // A builder has no time limit: a timer that a faulted search left running must not stop it.
   Ventana().temporizador.Deshabilitar();
-  ComprobarEscala(Escala);
+  // A host may pass a window wider than 16 bits here.
+  ComprobarEscala(Escala, dismax7);
+  ComprobarArea(ample7, alt7, ZonaAltaDensidad, vmax > 0.0);
   ListasConstructor listas;
   const double dmax = dismax7 * Escala;
   const double dmin = dismin * Escala;

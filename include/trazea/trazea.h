@@ -198,7 +198,10 @@ class TRAZEA_API Velmor {
   //
   // Both builders (mended faults):
   // - Fault 5 before any sampling when Escala is not a positive finite number (the edge window
-  //   would be empty) or Sys names no imaging system (0 or freed); fault 7 when the map is larger
+  //   would be empty) or so small that a window of 32767 world units (RoadMap2: of max(32767,
+  //   dismax7)) is narrower than a pixel, when the whole map is to be sampled and ample7 or alt7
+  //   is negative or not a number (only the draw 0 reaches the canvas along it: the sampling ran
+  //   for ever), or when Sys names no imaging system (0 or freed); fault 7 when the map is larger
   //   than the image buffers take (decided on the file's headers, before the file is read), or an
   //   allocation fails. These used to give an empty roadmap after lines on standard error.
   // - `final` is cleared at the start, and a timer that a faulted search left running is stopped
@@ -245,10 +248,12 @@ class TRAZEA_API Velmor {
   // Corner cutting on row n3 of cami4, then the buffers are released (DesalocatarMIL).
   void smooth(Matriu& cami4, Matriu& nodes4, Matriu& resultado, double& reso, double& rad);
   // Boundary nodes along a grid of step paso; Vgcont is one past the last row written.
-  // Mended faults: fault 5 before any node when paso is not a positive number (0 never ended) or
-  // when the scan would visit more than 16 grid points per pixel of the canvas (a step far below
-  // a pixel, which ran for hours); `final` is cleared at the start, the scan yields every 4096
-  // points and a stop request made there ends it with fault 18.
+  // Mended faults: fault 5 before any node when no map is loaded, when paso is not a positive
+  // finite number (0 never ended), when ample or alt is negative or not a number (with one extent
+  // negative a tiny step stepped through its lines without ever yielding), or when the scan would
+  // visit more than 16 grid points per pixel of the canvas (a step far below a pixel, which ran
+  // for hours, or one whose count of lines overflows); `final` is cleared at the start, the scan
+  // yields every 4096 points and a stop request made there ends it with fault 18.
   void Geom(Matriu& Vg, int32_t& Vgcont, double& ample, double& alt, double& rad, double& paso);
   // Draws the route's corners as arcs of radius 20 pixels.
   void RadiGir(Matriu& Camino, Matriu& Nodos);

@@ -127,26 +127,48 @@ TEST_F(GeomTest, GridPointReadsThePixelUnderIt) {
   EXPECT_EQ(Nodos(Vg, 1, 4), (std::vector<Nodo>{{0, 2}, {5, 0}, {12, 0}}));
 }
 
-// A step of 0 never leaves the first point and a step far below a pixel reads every pixel
-// thousands of times over (1e-7 would run for days): both are refused before anything is painted.
-TEST_F(GeomTest, StepThatIsNotAPositiveNumberOrFarBelowAPixelFaultsFive) {
+// Arguments that leave the scan nothing sound to do, refused before anything is painted: a step
+// of 0 never leaves the first point, one far below a pixel reads every pixel thousands of times
+// over (1e-7 would run for days, 1e-300 has more lines than the scan can count), an infinite one
+// has no set-back; a negative extent has no grid point on its axis while the other axis's lines
+// are stepped through one by one without a yield (400 x -1 at 1e-300 never ended); with no
+// picture every point reads as free and the scan handed back a node or two.
+TEST_F(GeomTest, ArgumentsThatLeaveNothingToScanFaultFive) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Caso {
-    double paso;
+    const char* nombre;
+    double ample, alt, paso;
+    bool sinMapa;
     const char* texto;
   };
   const Caso casos[] = {
-      {.paso = 0.0, .texto = "positive number"},
-      {.paso = -1.0, .texto = "positive number"},
-      {.paso = std::numeric_limits<double>::quiet_NaN(), .texto = "positive number"},
-      {.paso = 0.001, .texto = "too small"},
-      {.paso = 1e-7, .texto = "too small"},
+      {"step 0", 5, 5, 0.0, false, "paso must be a positive finite number"},
+      {"step -1", 5, 5, -1.0, false, "paso must be a positive finite number"},
+      {"step NaN", 5, 5, kNaN, false, "paso must be a positive finite number"},
+      {"step +inf", 5, 5, kInf, false, "paso must be a positive finite number"},
+      {"step 0.001", 5, 5, 0.001, false, "too small"},
+      {"step 1e-7", 5, 5, 1e-7, false, "too small"},
+      {"step 1e-300, more lines than a counter holds", 400, 300, 1e-300, false, "too small"},
+      {"step 5e-324", 5, 5, 5e-324, false, "too small"},
+      {"ample NaN", kNaN, 5, 1.0, false, "extent ample"},
+      {"alt NaN", 5, kNaN, 1.0, false, "extent alt"},
+      {"-1e12 x -1e12", -1e12, -1e12, 1.0, false, "extent ample"},
+      {"ample -inf", -kInf, 5, 1.0, false, "extent ample"},
+      {"400 x -1 at 1e-300", 400, -1, 1e-300, false, "extent alt"},
+      {"-400 x 300 at 1e-9", -400, 300, 1e-9, false, "extent ample"},
+      {"1e15 x -1", 1e15, -1, 1.0, false, "extent alt"},
+      {"no map loaded", 5, 5, 1.0, true, "no map is loaded"},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.paso);
+    SCOPED_TRACE(c.nombre);
     Cargar(kBordes, "bordes.bmp");
+    if (c.sinMapa) trazea::Ventana().mapa = trazea::Lienzo();
     Matriu Vg = MatrizNodos(4);
     int32_t cont = -5;
-    double ample = 5, alt = 5, rad = 1, paso = c.paso;
+    double ample = c.ample, alt = c.alt, rad = 1, paso = c.paso;
+    int bombeos = 0;
+    trazea::InstalarGanchoEventos([&] { ++bombeos; });
     try {
       planner.Geom(Vg, cont, ample, alt, rad, paso);
       ADD_FAILURE() << "no fault";
@@ -154,9 +176,13 @@ TEST_F(GeomTest, StepThatIsNotAPositiveNumberOrFarBelowAPixelFaultsFive) {
       EXPECT_EQ(f.numero(), 5);
       EXPECT_NE(std::string(f.what()).find(c.texto), std::string::npos) << f.what();
     }
+    trazea::InstalarGanchoEventos(nullptr);
+    EXPECT_EQ(bombeos, 0);
     EXPECT_EQ(cont, 1);
     EXPECT_EQ(Vg.mat(1, 0), kSinEscribir);
-    EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(0, 2), trazea::kNegro);  // nothing painted
+    if (!c.sinMapa) {
+      EXPECT_EQ(trazea::Ventana().mapa.LeerPunto(0, 2), trazea::kNegro);  // nothing painted
+    }
   }
 }
 
@@ -214,25 +240,6 @@ TEST_F(GeomTest, FaultsKeepWhatWasWritten) {
   EXPECT_EQ(Vg3.mat(1, 0), kSinEscribir);
 }
 
-// An infinite step still has the grid point 0 on each pass; an extent of minus infinity has none.
-TEST_F(GeomTest, InfiniteStepScansTheOriginOnly) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  // Black at the origin: both passes read (0, 0) with the flag still true, so no node.
-  Cargar({"#.....", "......", "......", "......", "......", "......"}, "origen.bmp");
-  Matriu Vg = MatrizNodos(2);
-  EXPECT_EQ(Geom(Vg, 5, 5, 1, kInf), 1);
-  EXPECT_EQ(Vg.mat(1, 0), kSinEscribir);
-  EXPECT_EQ(Geom(Vg, -kInf, 5, 1, 1), 1);
-  EXPECT_EQ(Geom(Vg, -kInf, -kInf, 1, 1), 1);
-
-  // Free at the origin: its set-back lies at infinity, which no 16-bit row holds.
-  Cargar(kBlanco, "blanco.bmp");
-  int32_t cont = 0;
-  double ample = 5, alt = 5, rad = 1, paso = kInf;
-  EXPECT_EQ(prueba::FallaDe([&] { planner.Geom(Vg, cont, ample, alt, rad, paso); }), 6);
-  EXPECT_EQ(cont, 1);
-}
-
 // Beyond the picture every point reads as free, so a scan far past it ends with what the first
 // points past the edge give. All black 6 x 6, paso 1, rad 1, extents of 1e15:
 //   x=0: y6 is the first free point -> (0, 8); x=5: y0 enters the obstacle -> (5, -2), y6 leaves
@@ -243,9 +250,6 @@ TEST_F(GeomTest, ExtentFarBeyondThePictureEndsAtItsEdge) {
   Matriu Vg = MatrizNodos(8);
   EXPECT_EQ(Geom(Vg, 1e15, 1e15, 1, 1), 8);
   EXPECT_EQ(Nodos(Vg, 1, 8), (std::vector<Nodo>{{0, 8}, {5, -2}, {5, 8}, {-2, 0}, {8, 0}, {-2, 5}, {8, 5}}));
-  // No line to scan along, however far the lines go.
-  EXPECT_EQ(Geom(Vg, 1e15, -1, 1, 1), 1);
-  EXPECT_EQ(Geom(Vg, -1, 1e15, 1, 1), 1);
 }
 
 // The builder's entry: the same scan, writing from a later row.

@@ -784,24 +784,53 @@ void ConstruirMuestreo(trazea::Velmor& obj, const Muestreo& m, Roadmap& r) {
   Construir(obj, p, r);
 }
 
-// With both extents negative x and y are -1 unless their draw is exactly 0, so only the pair of
-// two zero draws reaches pixel (0, 0): judged pixel by pixel over both draws, no free pixel.
-TEST_F(RoadMap, AreaWithNoReachableFreePixelFaultsFiveAtOnce) {
-  const Muestreo casos[] = {
-      {.nombre = "RoadMap, -1 x -1", .dosFases = false, .ample7 = -1, .alt7 = -1, .zona = {}},
-      {.nombre = "RoadMap2, -0.5 x -0.5", .dosFases = true, .ample7 = -0.5, .alt7 = -0.5, .zona = {}},
-      {.nombre = "RoadMap2, -3 x -1", .dosFases = true, .ample7 = -3, .alt7 = -1, .zona = {}},
+// Along a negative extent x (or y) is negative unless its draw is exactly 0, so one draw in 2^24
+// reaches the canvas on that axis: with one extent negative the sampling ran for ever, yielding
+// but placing nothing. Refused at once, naming the extent, before the map is loaded; a zone that
+// takes every draw never samples the whole map, so there the extents do not matter.
+TEST_F(RoadMap, NegativeSamplingExtentFaultsFiveAtOnce) {
+  struct Caso {
+    Muestreo m;
+    const char* texto;  // empty: builds
   };
-  for (const Muestreo& m : casos) {
-    SCOPED_TRACE(m.nombre);
+  const Caso casos[] = {
+      {{.nombre = "RoadMap, -1 x -1", .dosFases = false, .ample7 = -1, .alt7 = -1, .zona = {}}, "ample7"},
+      {{.nombre = "RoadMap, -16384 x 300", .dosFases = false, .ample7 = -16384, .alt7 = 300, .zona = {}},
+       "ample7"},
+      {{.nombre = "RoadMap, 40 x -30000", .dosFases = false, .ample7 = 40, .alt7 = -30000, .zona = {}}, "alt7"},
+      {{.nombre = "RoadMap2, -0.5 x -0.5", .dosFases = true, .ample7 = -0.5, .alt7 = -0.5, .zona = {}}, "ample7"},
+      {{.nombre = "RoadMap2, 40 x -32769", .dosFases = true, .ample7 = 40, .alt7 = -32769, .zona = {}}, "alt7"},
+      {{.nombre = "RoadMap2, zone on half the draws",
+        .dosFases = true,
+        .ample7 = -3,
+        .alt7 = 20,
+        .zona = {5.0, 14.5, 20.0, 4.5, true, 50}},
+       "ample7"},
+      {{.nombre = "RoadMap, zone on every draw",
+        .dosFases = false,
+        .ample7 = -16384,
+        .alt7 = -1,
+        .zona = {5.0, 14.5, 20.0, 4.5, true, 99}},
+       ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.m.nombre);
+    int bombeos = 0;
+    trazea::InstalarGanchoEventos([&] { ++bombeos; });
     Roadmap r;
     try {
-      ConstruirMuestreo(obj, m, r);
-      ADD_FAILURE() << "no fault";
+      ConstruirMuestreo(obj, c.m, r);
+      EXPECT_STREQ(c.texto, "") << "no fault";
+      EXPECT_EQ(r.v7.n1, c.m.dosFases ? 3 : 4);
     } catch (const trazea::Falla& f) {
       EXPECT_EQ(f.numero(), 5);
+      EXPECT_NE(std::string(f.what()).find(std::string(c.texto) + " is negative"), std::string::npos)
+          << f.what();
       EXPECT_NE(std::string(f.what()).find("no free pixel"), std::string::npos) << f.what();
+      EXPECT_EQ(bombeos, 0);
+      EXPECT_EQ(r.v7.mat(1, 0), 0);  // the start not yet written
     }
+    trazea::InstalarGanchoEventos(nullptr);
   }
 }
 
@@ -896,6 +925,29 @@ TEST_F(RoadMap, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
        .mapaEnorme = false,
        .falla = 5,
        .texto = "Escala"},
+      // The widest window RoadMap can be given, 32767 world units, is below a pixel: nodes and no
+      // edge. RoadMap2 takes a window as wide as its dismax7.
+      {.nombre = "Escala 1e-6",
+       .dosFases = false,
+       .Escala = 1e-6,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala is too small"},
+      {.nombre = "Escala 5e-324",
+       .dosFases = false,
+       .Escala = 5e-324,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala is too small"},
+      {.nombre = "Escala 1e-6, two phases",
+       .dosFases = true,
+       .Escala = 1e-6,
+       .sys = M_DEFAULT,
+       .mapaEnorme = false,
+       .falla = 5,
+       .texto = "Escala is too small"},
       {.nombre = "Escala NaN, two phases",
        .dosFases = true,
        .Escala = kNaN,
@@ -946,6 +998,22 @@ TEST_F(RoadMap, ArgumentsThatLeaveNothingToBuildFaultBeforeAnySampling) {
     EXPECT_EQ(r.v7.mat(1, 0), 4);
     EXPECT_EQ(r.v7.mat(3, 0), 4);
   }
+}
+
+// RoadMap2's dismax7 is not held to 16 bits: 10^7 world units at Escala 1e-6 are a window of 10
+// pixels, and the small scale builds edges.
+TEST_F(RoadMap, TwoPhaseWindowWiderThanSixteenBitsKeepsASmallScale) {
+  Parametros p;
+  p.fichero = fixture::EscribirAscii(kHabitaciones, "escala.bmp");
+  p.dosFases = true;
+  Roadmap r = Dimensionar(p);
+  int32_t app = Sys().app, sys = Sys().sys;
+  double Escala = 1e-6, ample = 32, alt = 16, rad = 0.5e6, vmax = p.vmax - 2, dismax = 1e7, dismin = 0;
+  double kvehins = p.kvehins, conmax = p.conmax, paso = 1;
+  bool adicion = false;
+  obj.RoadMap2(p.fichero, r.v7, r.tree7, r.dist7, Escala, ample, alt, rad, vmax, dismax, dismin, kvehins,
+               conmax, p.px, p.py, p.gx, p.gy, app, sys, p.replanif, paso, adicion, p.zona, p.Visualizar);
+  EXPECT_GT(SumaGrados(r, p.vmax), 0);
 }
 
 // A search that ends with a fault leaves its timer running, aimed at the object; the next build
