@@ -4,27 +4,37 @@
 //
 // RoadMap rows: 200, 1000 and 5000 nodes on the bundled 400 × 300 map, a cluttered 400 × 300
 // one, 1000 × 1000 and 2000 × 2000 maps of scattered blocks; radius 10 px, edge window 10 to
-// 100 px, kvehins 5, conmax 10. The peer: its PRM in the plane over the map's extent, nodes
-// sampled as the builder samples them (any pixel that is not black), each new node tried against
-// the earlier ones within the window nearest first, joined while it has made at most kvehins
-// edges and the other has fewer than conmax, each edge checked on a distance transform of the
-// map (clearance above the radius at every pixel step along it). The peer's own map load and
-// transform are counted. Both run in turns, after one untimed round, the order alternating from
-// one turn to the next, and the medians are compared:
-// ratio = peer / ours (the goal is 2 or more). "before" is the same build made from the
-// builder's blocks with the plain candidate scan, every end tested and no clearance prefilter
-// (the map load as now), and exp is how the time grows with the node count from 200 to 5000.
+// 100 px, kvehins 5, conmax 10. The peer at its best, on our nodes: its PRM in the plane over the
+// map's extent, handed our build's nodes as its milestones in our order (start, goal, then the
+// samples; every turn seeded alike, so every turn has the same nodes), each new milestone tried
+// against the earlier ones within the window nearest first, joined while it has made at most
+// kvehins edges and the other has fewer than conmax. Its neighbour query is bounded: the k
+// nearest, k grown until it holds 4 (kvehins + 1) nodes of the window or reaches past it, and a
+// milestone that reaches conmax leaves its neighbour structure. It has two checkers, and each
+// row takes the faster: the exact one (our segment test's mask on the peer's own bitmap, the same
+// predicate as ours) and a distance transform (clear when every pixel step along the segment has
+// clearance above the radius). The peer's own map load, bitmap and transform are counted. The
+// host's matrices (v7, tree7 and the dense dist7) are timed on their own. Warm: in turns, after
+// one untimed round, the order alternating from one turn to the next, medians compared. Cold: the
+// first plan of a fresh process (the bench run again with --frio), medians of three, interleaved.
+// ratio = peer / ours (the goal is 3 or more). "before" is the same build made from the builder's
+// blocks with the plain candidate scan, every end tested and no clearance prefilter (the map load
+// as now), and exp is how the time grows with the node count from 200 to 5000.
 //
 // Recta rows: roadmap-like segments (between free pixels 10 to 100 px apart) at radii 2, 10 and
-// 20 px, per test with each prefilter (the clearance map, the grown bitmaps) and without, the
-// share of tests each path answered, and each prefilter's build time.
+// 20 px on every map, per test in the default configuration (both prefilters), with each
+// prefilter alone and with none, the share of tests each path answered, and each prefilter's
+// build time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -112,18 +122,27 @@ struct Matrices {
     for (int v = 1; v <= nodos; ++v) s += tree7.mat(v, 1);
     return s / 2;
   }
+  int ConAristas(int nodos) const {
+    int s = 0;
+    for (int v = 1; v <= nodos; ++v) s += tree7.mat(v, 1) > 0;
+    return s;
+  }
 };
 
 struct Medida {
   double ms = 0.0;
-  int aristas = 0;
+  double hostMs = 0.0;  // the host's matrices, dimensioned (zeroed) before the call
+  int aristas = 0, conAristas = 0;
+  std::vector<std::pair<int16_t, int16_t>> nodos;  // ours: the nodes in their order
 };
 
 // ---- Ours --------------------------------------------------------------------------------------------
 
 Medida Nuestro(const Mapa& m, int nodos) {
   trazea::FijarSemilla(11);
+  const auto h0 = Reloj::now();
   Matrices mat(nodos);
+  const double hostMs = Ms(Reloj::now() - h0);
   std::string fichero = m.fichero;
   double escala = 1.0, px = 1, py = 1, gx = m.ancho - 2, gy = m.alto - 2;
   int16_t ample = static_cast<int16_t>(m.ancho), alt = static_cast<int16_t>(m.alto),
@@ -137,7 +156,9 @@ Medida Nuestro(const Mapa& m, int nodos) {
   const auto t0 = Reloj::now();
   obj.RoadMap(fichero, mat.v7, mat.tree7, mat.dist7, escala, ample, alt, rad, vmax, dismax, dismin, kvehins,
               conmax, px, py, gx, gy, app, sys, replanif, zona, visualizar);
-  return {Ms(Reloj::now() - t0), mat.Aristas(nodos)};
+  Medida r{Ms(Reloj::now() - t0), hostMs, mat.Aristas(nodos), mat.ConAristas(nodos), {}};
+  for (int v = 1; v <= nodos; ++v) r.nodos.emplace_back(mat.v7.mat(v, 0), mat.v7.mat(v, 1));
+  return r;
 }
 
 // The same build from the builder's blocks, without the candidate buckets, the end discs and
@@ -183,13 +204,43 @@ Medida Antes(const Mapa& m, int nodos) {
   }
   const double ms = Ms(Reloj::now() - t0);
   ActivarPrefiltro(true);
-  return {ms, mat.Aristas(nodos)};
+  return {ms, 0.0, mat.Aristas(nodos), mat.ConAristas(nodos), {}};
 }
 
 // ---- The peer ------------------------------------------------------------------------------------------
 #ifdef TRAZEA_CON_PAR
 namespace ob = ompl::base;
 namespace og = ompl::geometric;
+
+enum class Comprobador { Exacto, Transformada };
+const char* Nombre(Comprobador c) {
+  return c == Comprobador::Exacto ? "exact" : "transform";
+}
+
+// The exact checker: our segment test's mask on the peer's own bitmap.
+class ValidadorExacto : public ob::MotionValidator {
+ public:
+  ValidadorExacto(const ob::SpaceInformationPtr& si, const trazea::MapaBits& mapa, double radio)
+      : ob::MotionValidator(si), mapa_(mapa), radio_(radio) {}
+  bool checkMotion(const ob::State* a, const ob::State* b) const override {
+    const auto* p = a->as<ob::RealVectorStateSpace::StateType>();
+    const auto* q = b->as<ob::RealVectorStateSpace::StateType>();
+    const bool libre = !trazea::MascaraCubreObstaculo(mapa_, borrador_, p->values[0], p->values[1], q->values[0],
+                                                      q->values[1], radio_, 1.0);
+    ++(libre ? valid_ : invalid_);
+    return libre;
+  }
+  bool checkMotion(const ob::State* a, const ob::State* b,
+                   std::pair<ob::State*, double>& ultimo) const override {
+    ultimo.second = 0.0;
+    return checkMotion(a, b);
+  }
+
+ private:
+  const trazea::MapaBits& mapa_;
+  mutable trazea::Borrador borrador_;
+  double radio_;
+};
 
 // Clear when every pixel step along the segment has clearance above the radius.
 class ValidadorTransformada : public ob::MotionValidator {
@@ -226,69 +277,101 @@ class ValidadorTransformada : public ob::MotionValidator {
   double r2_;
 };
 
-Medida Par(const Mapa& m, int nodos) {
+// The peer's roadmap with milestones added from outside, in the order given.
+class PrmDeNodos : public og::PRM {
+ public:
+  using og::PRM::PRM;
+  Vertex Anadir(ob::State* s) { return addMilestone(s); }
+};
+
+using Nodos = std::vector<std::pair<int16_t, int16_t>>;
+
+Medida Par(const Mapa& m, const Nodos& nuestros, Comprobador comprobador) {
   const auto t0 = Reloj::now();
-  // Its own load and transform.
+  // Its own load, bitmap and (for that checker) transform.
   imaging::Imagen img;
   std::string error;
   if (!imaging::CargarBmp(m.fichero, &img, &error)) return {};
-  const int64_t ancho = img.ancho, alto = img.alto, palabras = (ancho + 63) / 64;
-  std::vector<uint64_t> bits(static_cast<size_t>(palabras * alto + 1), 0);
-  std::vector<char> negro(static_cast<size_t>(ancho * alto), 0);
-  for (int64_t y = 0; y < alto; ++y)
-    for (int64_t x = 0; x < ancho; ++x) {
-      const char* p = img.rgb.data() + 3 * (y * ancho + x);
-      if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
-        bits[static_cast<size_t>(y * palabras + (x >> 6))] |= uint64_t{1} << (x & 63);
-        negro[static_cast<size_t>(y * ancho + x)] = 1;
-      }
+  trazea::MapaBits mapa;
+  mapa.ancho = img.ancho;
+  mapa.alto = img.alto;
+  mapa.palabras = (mapa.ancho + 63) / 64;
+  mapa.bits.assign(static_cast<size_t>(mapa.palabras * mapa.alto + 1), 0);  // a trailing clear word
+  for (int64_t y = 0; y < mapa.alto; ++y)
+    for (int64_t x = 0; x < mapa.ancho; ++x) {
+      const char* p = img.rgb.data() + 3 * (y * mapa.ancho + x);
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+        mapa.bits[static_cast<size_t>(y * mapa.palabras + (x >> 6))] |= uint64_t{1} << (x & 63);
     }
   trazea::MapaHolgura h;
-  trazea::ConstruirHolgura(h, ancho, alto, bits.data(), palabras);
+  if (comprobador == Comprobador::Transformada)
+    trazea::ConstruirHolgura(h, mapa.ancho, mapa.alto, mapa.bits.data(), mapa.palabras);
 
   auto espacio = std::make_shared<ob::RealVectorStateSpace>(2);
   ob::RealVectorBounds limites(2);
   limites.setLow(0, 0.0);
-  limites.setHigh(0, static_cast<double>(ancho));
+  limites.setHigh(0, static_cast<double>(mapa.ancho));
   limites.setLow(1, 0.0);
-  limites.setHigh(1, static_cast<double>(alto));
+  limites.setHigh(1, static_cast<double>(mapa.alto));
   espacio->setBounds(limites);
   auto si = std::make_shared<ob::SpaceInformation>(espacio);
-  // The builder's node rule: any pixel that is not black.
-  si->setStateValidityChecker([&](const ob::State* s) {
-    const auto* v = s->as<ob::RealVectorStateSpace::StateType>();
-    const auto x = static_cast<int64_t>(std::floor(v->values[0])),
-               y = static_cast<int64_t>(std::floor(v->values[1]));
-    return x >= 0 && y >= 0 && x < ancho && y < alto && negro[static_cast<size_t>(y * ancho + x)] == 0;
-  });
-  si->setMotionValidator(std::make_shared<ValidadorTransformada>(si, h, kRadio));
+  si->setStateValidityChecker([](const ob::State*) { return true; });  // the nodes are given
+  if (comprobador == Comprobador::Exacto) {
+    si->setMotionValidator(std::make_shared<ValidadorExacto>(si, mapa, kRadio));
+  } else {
+    si->setMotionValidator(std::make_shared<ValidadorTransformada>(si, h, kRadio));
+  }
   si->setup();
   auto problema = std::make_shared<ob::ProblemDefinition>(si);
-  og::PRM prm(si);
+  PrmDeNodos prm(si);
   prm.setProblemDefinition(problema);
-  std::vector<og::PRM::Vertex> vecinos;
+  const auto& g = prm.getRoadmap();
+  auto estado = [&](og::PRM::Vertex v) { return boost::get(og::PRM::vertex_state_t(), g, v); };
+  std::vector<og::PRM::Vertex> vecinos, ventana;
+  constexpr size_t kBastan = 4 * (kKvehins + 1);
   prm.setConnectionStrategy([&](const og::PRM::Vertex v) -> const std::vector<og::PRM::Vertex>& {
-    prm.getNearestNeighbors()->nearestR(v, kDismax, vecinos);  // nearest first
-    const auto& g = prm.getRoadmap();
-    const ob::State* sv = boost::get(og::PRM::vertex_state_t(), g, v);
-    vecinos.erase(std::remove_if(vecinos.begin(), vecinos.end(),
-                                 [&](og::PRM::Vertex w) {
-                                   return si->distance(sv, boost::get(og::PRM::vertex_state_t(), g, w)) <
-                                          kDismin;
-                                 }),
-                  vecinos.end());
-    return vecinos;
+    const auto& nn = prm.getNearestNeighbors();
+    const ob::State* sv = estado(v);
+    for (size_t k = kBastan;; k *= 2) {
+      nn->nearestK(v, k, vecinos);  // nearest first
+      // A milestone at its degree limit can take no more edges: out of the structure for good.
+      bool saturados = false;
+      for (og::PRM::Vertex w : vecinos) {
+        if (boost::out_degree(w, g) >= static_cast<size_t>(kConmax)) {
+          nn->remove(w);
+          saturados = true;
+        }
+      }
+      if (saturados) {
+        k /= 2;
+        continue;
+      }
+      ventana.clear();
+      for (og::PRM::Vertex w : vecinos) {
+        const double d = si->distance(sv, estado(w));
+        if (d >= kDismin && d <= kDismax && ventana.size() < kBastan) ventana.push_back(w);
+      }
+      if (ventana.size() >= kBastan || vecinos.size() < k || si->distance(sv, estado(vecinos.back())) > kDismax)
+        return ventana;
+    }
   });
   prm.setConnectionFilter([&](const og::PRM::Vertex& otro, const og::PRM::Vertex& nuevo) {
-    const auto& g = prm.getRoadmap();
     return boost::out_degree(otro, g) < static_cast<size_t>(kConmax) &&
            boost::out_degree(nuevo, g) <= static_cast<size_t>(kKvehins);
   });
   prm.setup();
-  const auto total = static_cast<unsigned long>(nodos);
-  ob::PlannerTerminationCondition parar([&] { return prm.milestoneCount() >= total; });
-  prm.growRoadmap(parar);
-  return {Ms(Reloj::now() - t0), static_cast<int>(prm.edgeCount())};
+  for (const auto& [x, y] : nuestros) {
+    ob::State* st = si->allocState();
+    auto* v = st->as<ob::RealVectorStateSpace::StateType>();
+    v->values[0] = x;
+    v->values[1] = y;
+    prm.Anadir(st);
+  }
+  Medida r;
+  r.ms = Ms(Reloj::now() - t0);
+  r.aristas = static_cast<int>(prm.edgeCount());
+  for (auto [v, fin] = boost::vertices(g); v != fin; ++v) r.conAristas += boost::out_degree(*v, g) > 0;
+  return r;
 }
 #endif
 
@@ -297,41 +380,87 @@ Medida Par(const Mapa& m, int nodos) {
 
 struct Fila {
   std::string mapa;
-  int nodos;
-  double nuestro, par, antes;
-  int aristas, aristasPar;
+  int nodos = 0;
+  double nuestro = 0, nuestroFrio = 0, host = 0, hostFrio = 0, antes = 0;
+  double exacto = 0, transformada = 0, parFrio = 0;
+  Comprobador mejor = Comprobador::Exacto;
+  int aristas = 0, conAristas = 0;
+  int aristasExacto = 0, conAristasExacto = 0, aristasTransformada = 0, conAristasTransformada = 0;
+  double Par() const { return mejor == Comprobador::Exacto ? exacto : transformada; }
 };
 std::vector<Fila> filas;
 
-void BM_RoadMapContraPar(benchmark::State& state) {
+// A first plan in a fresh process: this program run again with --frio, which prints the time
+// of one build (and, for ours, of the host's matrices). The peer reads our nodes from a file.
+std::pair<double, double> EnFrio(const std::string& lado, const Mapa& m, int nodos, const std::string& nodosFichero) {
+  const std::string orden = "/proc/" + std::to_string(getpid()) + "/exe --frio " + lado + " '" + m.fichero + "' " +
+                            std::to_string(m.ancho) + " " + std::to_string(m.alto) + " " + std::to_string(nodos) +
+                            " '" + nodosFichero + "'";
+  FILE* f = popen(orden.c_str(), "r");
+  double ms = 0, host = 0;
+  if (f == nullptr) return {0, 0};
+  if (std::fscanf(f, "%lf %lf", &ms, &host) != 2) ms = host = 0;
+  pclose(f);
+  return {ms, host};
+}
+
+void GuardarNodos(const Nodos& n, const std::string& fichero) {
+  std::ofstream o(fichero);
+  for (const auto& [x, y] : n) o << x << " " << y << "\n";
+}
+
+Nodos LeerNodos(const std::string& fichero) {
+  Nodos n;
+  std::ifstream i(fichero);
+  int x, y;
+  while (i >> x >> y) n.emplace_back(static_cast<int16_t>(x), static_cast<int16_t>(y));
+  return n;
+}
+
+void Preparar() {
   trazea::PermitirPantalla(false);
   trazea::InstalarManejadorMensajes([](const std::string&) {});
   trazea::FijarCapacidadListas(40000);
+}
+
+void BM_RoadMapContraPar(benchmark::State& state) {
+  Preparar();
   const Mapa& m = Mapas()[static_cast<size_t>(state.range(0))];
   const int nodos = static_cast<int>(state.range(1));
   const int vueltas = nodos >= 5000 ? 3 : 5;
-  std::vector<double> nuestro, par, antes;
-  Fila f{m.nombre, nodos, 0, 0, 0, 0, 0};
-  // The peer's turn; without the peer library there is none.
-  const auto turnoPar = [&] {
-#ifdef TRAZEA_CON_PAR
-    const Medida b = Par(m, nodos);
-    par.push_back(b.ms);
-    f.aristasPar = b.aristas;
-#endif
-  };
+  std::vector<double> nuestro, host, antes, exacto, transformada, nuestroFrio, hostFrio, parFrio;
+  Fila f;
+  f.mapa = m.nombre;
+  f.nodos = nodos;
   for (auto _ : state) {
     // One untimed round first (files in the page cache, the allocator's heap grown), then the
     // rounds, in turns whose order alternates so that neither side always follows the other.
-    Nuestro(m, nodos);
+    const Medida primera = Nuestro(m, nodos);
+    const Nodos& ns = primera.nodos;
 #ifdef TRAZEA_CON_PAR
-    Par(m, nodos);
+    Par(m, ns, Comprobador::Exacto);
+    Par(m, ns, Comprobador::Transformada);
 #endif
+    const auto turnoPar = [&] {
+#ifdef TRAZEA_CON_PAR
+      const Medida e = Par(m, ns, Comprobador::Exacto);
+      exacto.push_back(e.ms);
+      f.aristasExacto = e.aristas;
+      f.conAristasExacto = e.conAristas;
+      const Medida t = Par(m, ns, Comprobador::Transformada);
+      transformada.push_back(t.ms);
+      f.aristasTransformada = t.aristas;
+      f.conAristasTransformada = t.conAristas;
+#endif
+    };
     for (int k = 0; k < vueltas; ++k) {
       if (k % 2 == 1) turnoPar();
       const Medida a = Nuestro(m, nodos);
       nuestro.push_back(a.ms);
+      host.push_back(a.hostMs);
       f.aristas = a.aristas;
+      f.conAristas = a.conAristas;
+      if (a.nodos != ns) state.SkipWithError("a turn of ours sampled other nodes");
       if (k % 2 == 0) turnoPar();
       if (k < 3) {
         const Medida c = Antes(m, nodos);
@@ -339,18 +468,40 @@ void BM_RoadMapContraPar(benchmark::State& state) {
         if (c.aristas != a.aristas) state.SkipWithError("the build from the blocks made another roadmap");
       }
     }
+    f.exacto = Mediana(exacto);
+    f.transformada = Mediana(transformada);
+    f.mejor = f.transformada > 0 && f.transformada < f.exacto ? Comprobador::Transformada : Comprobador::Exacto;
+    // Cold: fresh processes, in turns.
+    const std::string nodosFichero = "par-nodos-" + std::to_string(getpid()) + ".txt";
+    GuardarNodos(ns, nodosFichero);
+    for (int k = 0; k < 3; ++k) {
+      const auto [ms, h] = EnFrio("nuestro", m, nodos, nodosFichero);
+      nuestroFrio.push_back(ms);
+      hostFrio.push_back(h);
+#ifdef TRAZEA_CON_PAR
+      parFrio.push_back(EnFrio(f.mejor == Comprobador::Exacto ? "exacto" : "transformada", m, nodos, nodosFichero).first);
+#endif
+    }
+    std::remove(nodosFichero.c_str());
   }
   f.nuestro = Mediana(nuestro);
-  f.par = Mediana(par);
+  f.host = Mediana(host);
   f.antes = Mediana(antes);
+  f.nuestroFrio = Mediana(nuestroFrio);
+  f.hostFrio = Mediana(hostFrio);
+  f.parFrio = Mediana(parFrio);
   filas.push_back(f);
   state.counters["ours_ms"] = f.nuestro;
+  state.counters["ours_cold_ms"] = f.nuestroFrio;
+  state.counters["host_ms"] = f.host;
   state.counters["before_ms"] = f.antes;
   state.counters["edges"] = f.aristas;
 #ifdef TRAZEA_CON_PAR
-  state.counters["peer_ms"] = f.par;
-  state.counters["peer_edges"] = f.aristasPar;
-  state.counters["ratio"] = f.par / f.nuestro;
+  state.counters["peer_ms"] = f.Par();
+  state.counters["peer_cold_ms"] = f.parFrio;
+  state.counters["peer_edges"] = f.aristasExacto;
+  state.counters["ratio"] = f.Par() / f.nuestro;
+  state.counters["ratio_cold"] = f.parFrio / f.nuestroFrio;
 #endif
   trazea::FijarCapacidadListas(1001);
   trazea::QuitarSemilla();
@@ -361,12 +512,33 @@ BENCHMARK(BM_RoadMapContraPar)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The child of EnFrio: one build, its time and the host's.
+int UnaEnFrio(int argc, char** argv) {
+  if (argc < 8) return 2;
+  const std::string lado = argv[2];
+  const Mapa m{"", argv[3], std::atoi(argv[4]), std::atoi(argv[5])};
+  const int nodos = std::atoi(argv[6]);
+  Preparar();
+  if (lado == "nuestro") {
+    const Medida a = Nuestro(m, nodos);
+    std::printf("%.4f %.4f\n", a.ms, a.hostMs);
+    return 0;
+  }
+#ifdef TRAZEA_CON_PAR
+  ompl::msg::setLogLevel(ompl::msg::LOG_NONE);
+  const Nodos ns = LeerNodos(argv[7]);
+  const Medida p = Par(m, ns, lado == "exacto" ? Comprobador::Exacto : Comprobador::Transformada);
+  std::printf("%.4f 0\n", p.ms);
+#endif
+  return 0;
+}
+
 // ---- Recta with and without the prefilter
 // ------------------------------------------------------------------
 
 struct FilaRecta {
   std::string mapa;
-  double radio, conNs, bitsNs, sinNs, holguraMs, bitsMs;
+  double radio, defectoNs, conNs, bitsNs, sinNs, holguraMs, bitsMs;
   double libres, bloqueados, exactas;              // with the clearance map
   double bitsLibres, bitsBloqueados, bitsExactas;  // with the grown bitmaps
 };
@@ -444,8 +616,8 @@ void BM_RectaPrefiltro(benchmark::State& state) {
     construirBits.push_back(Ms(Reloj::now() - t0));
   }
 
-  std::vector<double> con, conBits, sin;
-  trazea::CuentasPrefiltro cuentas, cuentasBits;
+  std::vector<double> defecto, con, conBits, sin;
+  trazea::CuentasPrefiltro cuentas, cuentasBits, cuentasDefecto;
   // The tests answered by each path in one timed round.
   auto medir = [&](std::vector<double>& ns, trazea::CuentasPrefiltro& c) {
     NsPorPrueba(pruebas, radio);  // the prefilter is built by now
@@ -457,6 +629,8 @@ void BM_RectaPrefiltro(benchmark::State& state) {
   };
   for (auto _ : state) {
     for (int k = 0; k < 5; ++k) {
+      trazea::ActivarPrefiltro(true);
+      medir(defecto, cuentasDefecto);
       trazea::ElegirPrefiltros(true, false);
       medir(con, cuentas);
       trazea::ElegirPrefiltros(false, true);
@@ -472,6 +646,7 @@ void BM_RectaPrefiltro(benchmark::State& state) {
   using C = trazea::CuentasPrefiltro;
   FilaRecta f{m.nombre,
               radio,
+              Mediana(defecto),
               Mediana(con),
               Mediana(conBits),
               Mediana(sin),
@@ -484,6 +659,7 @@ void BM_RectaPrefiltro(benchmark::State& state) {
               parte(cuentasBits, &C::bloqueados),
               parte(cuentasBits, &C::exactas)};
   filasRecta.push_back(f);
+  state.counters["default_ns"] = f.defectoNs;
   state.counters["with_ns"] = f.conNs;
   state.counters["bitmaps_ns"] = f.bitsNs;
   state.counters["without_ns"] = f.sinNs;
@@ -492,31 +668,49 @@ void BM_RectaPrefiltro(benchmark::State& state) {
   trazea::Velmor().DesalocatarMIL();
 }
 BENCHMARK(BM_RectaPrefiltro)
-    ->ArgsProduct({{0, 1, 3}, {2, 10, 20}})
+    ->ArgsProduct({{0, 1, 2, 3}, {2, 10, 20}})
     ->ArgNames({"map", "r"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void Resumen() {
   std::printf(
-      "\nRoadMap, radius %.0f px, window %d-%d px, kvehins %d, conmax %d; medians of interleaved runs\n",
+      "\nRoadMap, radius %.0f px, window %d-%d px, kvehins %d, conmax %d; medians of interleaved runs, warm (after"
+      "\nan untimed round) and cold (the first plan of a fresh process); host: the host's matrices, ms\n",
       kRadio, kDismin, kDismax, kKvehins, kConmax);
 #ifdef TRAZEA_CON_PAR
-  std::printf("%-18s %6s %10s %10s %7s %8s %8s %10s %8s\n", "map", "nodes", "ours ms", "peer ms", "ratio",
-              "edges", "peer e.", "before ms", "speedup");
+  std::printf("%-18s %5s %8s %8s %9s %9s %6s %6s %9s %6s %6s %13s %13s %13s %8s %7s\n", "map", "nodes", "ours",
+              "ours c.", "peer", "peer c.", "ratio", "r.cold", "checker", "host", "host c.", "edges/nodes",
+              "peer exact", "peer transf.", "before", "speedup");
 #else
   std::printf("(the peer library was not found at build time: no peer columns)\n");
-  std::printf("%-18s %6s %10s %8s %10s %8s\n", "map", "nodes", "ours ms", "edges", "before ms", "speedup");
+  std::printf("%-18s %5s %8s %8s %6s %6s %13s %8s %7s\n", "map", "nodes", "ours", "ours c.", "host", "host c.",
+              "edges/nodes", "before", "speedup");
 #endif
   for (const Fila& f : filas) {
+    const std::string nuestras = std::to_string(f.aristas) + "/" + std::to_string(f.conAristas);
 #ifdef TRAZEA_CON_PAR
-    std::printf("%-18s %6d %10.2f %10.2f %7.2f %8d %8d %10.2f %8.2f\n", f.mapa.c_str(), f.nodos, f.nuestro,
-                f.par, f.par / f.nuestro, f.aristas, f.aristasPar, f.antes, f.antes / f.nuestro);
+    const std::string exactas = std::to_string(f.aristasExacto) + "/" + std::to_string(f.conAristasExacto);
+    const std::string transf =
+        std::to_string(f.aristasTransformada) + "/" + std::to_string(f.conAristasTransformada);
+    std::printf("%-18s %5d %8.2f %8.2f %9.2f %9.2f %6.2f %6.2f %9s %6.2f %6.2f %13s %13s %13s %8.2f %7.2f\n",
+                f.mapa.c_str(), f.nodos, f.nuestro, f.nuestroFrio, f.Par(), f.parFrio, f.Par() / f.nuestro,
+                f.parFrio / f.nuestroFrio, Nombre(f.mejor), f.host, f.hostFrio, nuestras.c_str(), exactas.c_str(),
+                transf.c_str(), f.antes, f.antes / f.nuestro);
 #else
-    std::printf("%-18s %6d %10.2f %8d %10.2f %8.2f\n", f.mapa.c_str(), f.nodos, f.nuestro, f.aristas, f.antes,
-                f.antes / f.nuestro);
+    std::printf("%-18s %5d %8.2f %8.2f %6.2f %6.2f %13s %8.2f %7.2f\n", f.mapa.c_str(), f.nodos, f.nuestro,
+                f.nuestroFrio, f.host, f.hostFrio, nuestras.c_str(), f.antes, f.antes / f.nuestro);
 #endif
   }
+#ifdef TRAZEA_CON_PAR
+  std::printf(
+      "\nWhere the rules still differ: the peer has our nodes in our order, but tries at most %zu window"
+      "\ncandidates per node (ours: all), orders equal distances its own way (ours: by rounded distance, the"
+      "\nlater node first) and, with the transform checker, judges a segment by the clearance at its pixel"
+      "\nsteps (ours and the exact checker: the swept mask, outline and end discs). \"peer\" is the faster"
+      "\nchecker's time, named under \"checker\"; edges/nodes: edges and the nodes that have one.\n",
+      static_cast<size_t>(4 * (kKvehins + 1)));
+#endif
   std::printf("\nGrowth with the node count, t ~ n^exp from 200 to 5000 nodes\n%-18s %8s %8s %8s\n", "map",
               "ours", "before", "peer");
   for (const Fila& a : filas) {
@@ -525,25 +719,28 @@ void Resumen() {
       if (b.mapa != a.mapa || b.nodos != 5000) continue;
       const double l = std::log(25.0);
       std::printf("%-18s %8.2f %8.2f %8.2f\n", a.mapa.c_str(), std::log(b.nuestro / a.nuestro) / l,
-                  std::log(b.antes / a.antes) / l, a.par > 0 ? std::log(b.par / a.par) / l : 0.0);
+                  std::log(b.antes / a.antes) / l, a.Par() > 0 ? std::log(b.Par() / a.Par()) / l : 0.0);
     }
   }
   std::printf(
-      "\nRecta on roadmap-like segments (10-100 px between free pixels), ns per test with the clearance map,"
-      "\nwith the grown bitmaps, without a prefilter; the share of tests each answered clear / blocked / by"
-      "\nthe exact test; the time to build each\n");
-  std::printf("%-18s %4s %7s %7s %7s %19s %19s %9s %9s\n", "map", "r px", "clear.", "bitmaps", "without",
-              "clearance c/b/e %", "bitmaps c/b/e %", "clear. ms", "bitm. ms");
+      "\nRecta on roadmap-like segments (10-100 px between free pixels), ns per test in the default"
+      "\nconfiguration (both prefilters), with the clearance map alone, with the grown bitmaps alone, without a"
+      "\nprefilter; the share of tests each prefilter answered clear / blocked / by the exact test; the time to"
+      "\nbuild each\n");
+  std::printf("%-18s %4s %7s %7s %7s %7s %19s %19s %9s %9s\n", "map", "r px", "default", "clear.", "bitmaps",
+              "without", "clearance c/b/e %", "bitmaps c/b/e %", "clear. ms", "bitm. ms");
   for (const FilaRecta& f : filasRecta) {
-    std::printf("%-18s %4.0f %7.1f %7.1f %7.1f %7.1f%5.1f%6.1f %7.1f%5.1f%6.1f %9.2f %9.2f\n", f.mapa.c_str(),
-                f.radio, f.conNs, f.bitsNs, f.sinNs, 100 * f.libres, 100 * f.bloqueados, 100 * f.exactas,
-                100 * f.bitsLibres, 100 * f.bitsBloqueados, 100 * f.bitsExactas, f.holguraMs, f.bitsMs);
+    std::printf("%-18s %4.0f %7.1f %7.1f %7.1f %7.1f %7.1f%5.1f%6.1f %7.1f%5.1f%6.1f %9.2f %9.2f\n",
+                f.mapa.c_str(), f.radio, f.defectoNs, f.conNs, f.bitsNs, f.sinNs, 100 * f.libres,
+                100 * f.bloqueados, 100 * f.exactas, 100 * f.bitsLibres, 100 * f.bitsBloqueados,
+                100 * f.bitsExactas, f.holguraMs, f.bitsMs);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--frio") return UnaEnFrio(argc, argv);
   // Large blocks from the heap, and freed memory kept, for both sides alike: otherwise whether a
   // turn's large allocations cost fresh pages depends on what the turns before it freed.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);

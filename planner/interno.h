@@ -186,6 +186,11 @@ enum class EstadoDisco : int8_t { Desconocido, Libre, Bloqueado };
 // number, negative (no disc is drawn) or too large to bound the mask's corners, an end off any
 // 16-bit map.
 EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala);
+// The exact answer of the segment test, mask against `mapa`, with none of Recta's state: for a
+// comparison that must judge segments by the same rule on a bitmap of its own. `borrador` is
+// scratch. Faults as Recta's conversions do.
+bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, double ay, double bx, double by,
+                           double radi, double escala);
 // How this thread's segment tests were answered (Borrador::cuentas).
 CuentasPrefiltro& CuentasDelPrefiltro();
 // The prefilters, on by default; off, every test takes the exact path (for comparisons).

@@ -320,8 +320,7 @@ struct Recuadro {
 // Whether an obstacle pixel of the map lies under the mask, looking only inside `v`, which must
 // hold every obstacle pixel that could be under it (the whole image when nothing narrower is
 // known).
-bool Barrer(const Mascara& m, Borrador& b, const Recuadro& v) {
-  const MapaBits& mapa = b.mapa;
+bool Barrer(const Mascara& m, const MapaBits& mapa, Borrador& b, const Recuadro& v) {
   const int64_t ancho = mapa.ancho, alto = mapa.alto;
   if (ancho <= 0 || alto <= 0) return false;
   // A negative radius draws no disc (the imaging layer refuses it); the outline still counts.
@@ -678,6 +677,14 @@ EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala) {
   return EstadoDisco::Libre;
 }
 
+bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, double ay, double bx, double by,
+                           double radi, double escala) {
+  bool esquinas;
+  Mascara m = Convertir(ax, ay, bx, by, radi, escala, esquinas);
+  if (!esquinas) ConvertirEsquinas(m, ax, ay, bx, by, radi, escala);
+  return Barrer(m, mapa, borrador, {0, 0, mapa.ancho - 1, mapa.alto - 1});
+}
+
 void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& radi_minim, bool& talla_obst,
                    bool& replan, double& iraux, double& jraux, double& Escala) {
   static_cast<void>(replan);
@@ -730,7 +737,7 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
   b.cuentas.ventanas +=
       ventana.x0 > 0 || ventana.y0 > 0 || ventana.x1 < b.mapa.ancho - 1 || ventana.y1 < b.mapa.alto - 1;
   if (!esquinas) ConvertirEsquinas(m, axr, ayr, bxr, byr, radi_minim, Escala);
-  talla_obst = Barrer(m, b, ventana);
+  talla_obst = Barrer(m, b.mapa, b, ventana);
 }
 
 }  // namespace trazea
