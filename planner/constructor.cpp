@@ -225,24 +225,27 @@ void GuardarNodo(Matriu& v7, int32_t i, double x, double y) {
 RejillaCandidatos::RejillaCandidatos(double ancho, double alto, double dmax) {
   if (!(ancho >= 1.0 && alto >= 1.0 && ancho <= 65536.0 && alto <= 65536.0 && dmax > 0.0 && dmax < 65536.0))
     return;
-  lado_ = std::max(dmax, 1.0);
+  // Within reach of every point the whole grid or nearly: the plain scan is as quick.
+  util_ = std::ceil(ancho / dmax) * std::ceil(alto / dmax) > 9.0;
+  // Cells half as wide as the window: the cells a point looks at then cover little more than
+  // the disc of the window around it.
+  lado_ = std::max(dmax / 2.0, 1.0);
   // At most about a million cells, however small the window.
   while ((std::ceil(ancho / lado_) * std::ceil(alto / lado_)) > 1048576.0) lado_ *= 2.0;
   columnas_ = static_cast<int64_t>(std::ceil(ancho / lado_));
   filas_ = static_cast<int64_t>(std::ceil(alto / lado_));
-  // Within reach of every point the whole grid or nearly: the plain scan is as quick.
-  util_ = columnas_ * filas_ > 9;
   if (util_) celdas_.resize(static_cast<size_t>(columnas_ * filas_));
 }
 
-void RejillaCandidatos::Anadir(int32_t j, int16_t x, int16_t y) {
+std::vector<RejillaCandidatos::Nodo>& RejillaCandidatos::Celda(int16_t x, int16_t y) {
   const int64_t cx = static_cast<int64_t>(std::floor(x / lado_)),
                 cy = static_cast<int64_t>(std::floor(y / lado_));
-  if (x < 0 || y < 0 || cx >= columnas_ || cy >= filas_) {
-    fuera_.push_back({j, x, y});
-  } else {
-    celdas_[static_cast<size_t>(cy * columnas_ + cx)].push_back({j, x, y});
-  }
+  if (x < 0 || y < 0 || cx >= columnas_ || cy >= filas_) return fuera_;
+  return celdas_[static_cast<size_t>(cy * columnas_ + cx)];
+}
+
+void RejillaCandidatos::Anadir(int32_t j, int16_t x, int16_t y) {
+  Celda(x, y).push_back({j, x, y});
   xs_.push_back(x);
   ys_.push_back(y);
 }
@@ -250,9 +253,22 @@ void RejillaCandidatos::Anadir(int32_t j, int16_t x, int16_t y) {
 void RejillaCandidatos::Reconstruir(const Matriu& v7, int32_t hasta) {
   for (auto& c : celdas_) c.clear();
   fuera_.clear();
+  saturados_.clear();
   xs_.clear();
   ys_.clear();
   for (int32_t j = 1; j <= hasta; ++j) Anadir(j, v7.mat(j, 0), v7.mat(j, 1));
+}
+
+void RejillaCandidatos::Reponer(const Arreglo2D<int16_t>& t, double conmax) {
+  size_t quedan = 0;
+  for (const Nodo& n : saturados_) {
+    if (t(n.j, 1) < conmax) {
+      Celda(n.x, n.y).push_back(n);
+    } else {
+      saturados_[quedan++] = n;
+    }
+  }
+  saturados_.resize(quedan);
 }
 
 bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, double y,
@@ -269,32 +285,60 @@ bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, 
     return false;
   if (f.propio != 0 && (f.propio < t.Inferior(0) || f.propio > t.Superior(0))) return false;
 
-  // Rows 1 to hasta are contiguous in each column of v7.
   const size_t guardadas = xs_.size();
-  const size_t comunes = std::min<size_t>(guardadas, static_cast<size_t>(f.hasta));
-  if (guardadas > comunes ||
-      (comunes > 0 && (std::memcmp(&v(1, 0), xs_.data(), comunes * sizeof(int16_t)) != 0 ||
-                       std::memcmp(&v(1, 1), ys_.data(), comunes * sizeof(int16_t)) != 0))) {
-    Reconstruir(v7, f.hasta);
-  } else {
-    for (int32_t j = static_cast<int32_t>(guardadas) + 1; j <= f.hasta; ++j) Anadir(j, v(j, 0), v(j, 1));
+  // While no host code ran since the last scan, the rows kept are as v7 holds them and every
+  // degree is at least what it was (only the builder wrote, and it only raises them).
+  const bool intactas = sincronizada_ && llamadas_ == rapido.llamadasAlHost && conmax_ == f.conmax &&
+                        guardadas <= static_cast<size_t>(f.hasta);
+  if (!intactas) {
+    // Rows 1 to hasta are contiguous in each column of v7.
+    const size_t comunes = std::min<size_t>(guardadas, static_cast<size_t>(f.hasta));
+    if (guardadas > comunes ||
+        (comunes > 0 && (std::memcmp(&v(1, 0), xs_.data(), comunes * sizeof(int16_t)) != 0 ||
+                         std::memcmp(&v(1, 1), ys_.data(), comunes * sizeof(int16_t)) != 0))) {
+      Reconstruir(v7, f.hasta);
+    } else {
+      // The host may have lowered a degree: what is below the limit again goes back.
+      Reponer(t, f.conmax);
+    }
   }
+  for (int32_t j = static_cast<int32_t>(xs_.size()) + 1; j <= f.hasta; ++j) Anadir(j, v(j, 0), v(j, 1));
+  sincronizada_ = true;
+  llamadas_ = rapido.llamadasAlHost;
+  conmax_ = f.conmax;
 
   hallados_.clear();
   if (!(f.propio == 0 || t(f.propio, 1) < f.limitePropio)) return true;
   // Squared distances beyond this have their root beyond dmax whatever its rounding, so most
   // nodes of the cells are passed over without one.
   const double lejos2 = f.dmax * f.dmax * (1.0 + 1e-9) + 1e-9;
+  // 1 a candidate (and `basta`: enough), 0 not one, -1 at its degree limit: it never will be
+  // again in this build, and leaves the cells.
   auto mirar = [&](const Nodo& nodo) {
-    if (nodo.j < f.desde || nodo.j > f.hasta || nodo.j == f.excluido) return false;
     const double dy = nodo.y - y;
     const double dx = nodo.x - x;
     const double d2 = dy * dy + dx * dx;
-    if (!(d2 <= lejos2)) return false;
+    if (!(d2 <= lejos2)) return 0;
+    if (!(t(nodo.j, 1) < f.conmax)) return -1;
+    if (nodo.j < f.desde || nodo.j > f.hasta || nodo.j == f.excluido) return 0;
     const double d = std::sqrt(d2);
-    if (!(t(nodo.j, 1) < f.conmax && d <= f.dmax && d >= f.dmin)) return false;
+    if (!(d <= f.dmax && d >= f.dmin)) return 0;
     hallados_.push_back({nodo.j, d});
-    return basta;
+    return basta ? 1 : 0;
+  };
+  auto recorrer = [&](std::vector<Nodo>& c) {
+    for (size_t k = 0; k < c.size();) {
+      const int r = mirar(c[k]);
+      if (r > 0) return true;
+      if (r < 0) {
+        saturados_.push_back(c[k]);
+        c[k] = c.back();
+        c.pop_back();
+      } else {
+        ++k;
+      }
+    }
+    return false;
   };
   // A node within dmax lies within dmax of the point along each axis; the margin covers the
   // rounding of the distance of a point that is not a whole pixel.
@@ -302,16 +346,20 @@ bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, 
   auto celda = [&](double c, int64_t maximo) {
     return static_cast<int64_t>(std::clamp(std::floor(c / lado_), -1.0, static_cast<double>(maximo)));
   };
-  const int64_t cx0 = std::max<int64_t>(celda(x - alcance, columnas_), 0);
-  const int64_t cx1 = std::min<int64_t>(celda(x + alcance, columnas_), columnas_ - 1);
   const int64_t cy0 = std::max<int64_t>(celda(y - alcance, filas_), 0);
   const int64_t cy1 = std::min<int64_t>(celda(y + alcance, filas_), filas_ - 1);
-  for (int64_t cy = cy0; cy <= cy1; ++cy)
+  for (int64_t cy = cy0; cy <= cy1; ++cy) {
+    // The row of cells spans [cy, cy + 1) x lado_ in y: only the part of it within the reach of
+    // the point can hold a candidate.
+    const double arriba = static_cast<double>(cy) * lado_;
+    const double fuera = std::max({0.0, arriba - y, y - (arriba + lado_)});
+    const double medio = std::sqrt(std::max(0.0, alcance * alcance - fuera * fuera)) + 1e-6 * (1.0 + alcance);
+    const int64_t cx0 = std::max<int64_t>(celda(x - medio, columnas_), 0);
+    const int64_t cx1 = std::min<int64_t>(celda(x + medio, columnas_), columnas_ - 1);
     for (int64_t cx = cx0; cx <= cx1; ++cx)
-      for (const Nodo& nodo : celdas_[static_cast<size_t>(cy * columnas_ + cx)])
-        if (mirar(nodo)) return true;
-  for (const Nodo& nodo : fuera_)
-    if (mirar(nodo)) return true;
+      if (recorrer(celdas_[static_cast<size_t>(cy * columnas_ + cx)])) return true;
+  }
+  recorrer(fuera_);
   return true;
 }
 

@@ -76,13 +76,14 @@ struct FiltroCandidatos {
   RejillaCandidatos* rejilla = nullptr;  // this build's buckets; none: the scan over every node
 };
 
-// Buckets over the nodes, a uniform grid of cells as wide as the edge window over the canvas's
-// extent (nodes off it are kept apart and always looked at), so that a point looks only at the
-// cells within dmax of it. Each cell holds its nodes' numbers and positions side by side. The
-// buckets follow v7 as the builder writes it: rows up to `hasta` are added as a scan first
-// reaches them, and since the host may rewrite v7 while the builder yields, the kept positions
-// are compared with v7's (one contiguous comparison per scan) and the buckets rebuilt when they
-// differ. A scan falls back on the plain one wherever the plain one could fault (a matrix without
+// Buckets over the nodes, a uniform grid of cells half as wide as the edge window over the
+// canvas's extent (nodes off it are kept apart and always looked at), so that a point looks only
+// at the cells within dmax of it. Each cell holds its nodes' numbers and positions side by side;
+// a node found at its degree limit leaves the cells. The buckets follow v7 as the builder writes
+// it: rows up to `hasta` are added as a scan first reaches them. The host may rewrite v7 and
+// tree7 only from its own code while the builder yields; after any call into host code the kept
+// positions are compared with v7's (one contiguous comparison) and the buckets rebuilt when they
+// differ, and the nodes taken out are put back where their degree fell below the limit. A scan falls back on the plain one wherever the plain one could fault (a matrix without
 // the rows it reads) or the window covers nearly the whole extent.
 class RejillaCandidatos {
  public:
@@ -111,15 +112,24 @@ class RejillaCandidatos {
   // the first one found only. False when the plain scan must run instead.
   bool Reunir(const Matriu& v7, const Matriu& tree7, double x, double y, const FiltroCandidatos& f,
               bool basta);
+  std::vector<Nodo>& Celda(int16_t x, int16_t y);
   void Anadir(int32_t j, int16_t x, int16_t y);
   void Reconstruir(const Matriu& v7, int32_t hasta);
+  // Nodes taken out at their degree limit whose degree is below conmax again go back.
+  void Reponer(const Arreglo2D<int16_t>& t, double conmax);
 
   bool util_ = false;
   double lado_ = 1.0;
   int64_t columnas_ = 0, filas_ = 0;
   std::vector<std::vector<Nodo>> celdas_;
   std::vector<Nodo> fuera_;
+  // Nodes found at their degree limit (tree7(j, 1) >= conmax), out of the cells: while only the
+  // builder writes tree7 a degree never falls, so a scan need not read them again.
+  std::vector<Nodo> saturados_;
   std::vector<int16_t> xs_, ys_;  // kept positions of rows 1 to xs_.size()
+  bool sincronizada_ = false;     // the buckets were brought up to date by a scan
+  uint64_t llamadas_ = 0;         // EstadoRapido::llamadasAlHost then
+  double conmax_ = 0.0;           // the limit the nodes were taken out for
   std::vector<Hallado> hallados_;
   std::vector<Orden> orden_;
 };

@@ -155,6 +155,9 @@ struct EstadoRapido {
   // adapts so that readings stay 50 to 200 microseconds apart (the pump and Temporizador).
   uint32_t periodo = 1;
   int64_t ultimaNs = 0;  // the pump's last reading of the steady clock
+  // Calls into host code (the events hook, the message handler, the host's clock), raised before
+  // each: while it stands still, nothing but the planner has touched the host's matrices.
+  uint64_t llamadasAlHost = 0;
 };
 extern constinit thread_local EstadoRapido rapido TRAZEA_TLS_RAPIDO;
 

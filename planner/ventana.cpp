@@ -43,7 +43,10 @@ void Tic(Temporizador& t, int64_t ahoraNs) {
 }  // namespace
 
 int64_t AhoraMs() {
-  if (rapido.hayReloj) return Estado().ganchos.reloj();
+  if (rapido.hayReloj) {
+    ++rapido.llamadasAlHost;
+    return Estado().ganchos.reloj();
+  }
   return RelojFirmeNs() / 1'000'000;
 }
 
@@ -51,6 +54,7 @@ namespace {
 // A host clock beyond about 9.2e12 ms has no nanoseconds in 64 bits: its readings saturate.
 int64_t AhoraNs() {
   if (!rapido.hayReloj) return RelojFirmeNs();
+  ++rapido.llamadasAlHost;
   const int64_t ms = Estado().ganchos.reloj();
   int64_t ns = 0;
   if (__builtin_mul_overflow(ms, int64_t{1'000'000}, &ns)) return ms < 0 ? INT64_MIN : INT64_MAX;
@@ -97,6 +101,7 @@ void BombearEventosCompleto() {
   if (b.hayGancho) {
     // A copy, so that a hook may install another one (or none) while it runs.
     const std::function<void()> gancho = e.ganchos.eventos;
+    ++b.llamadasAlHost;
     gancho();
   }
   // Decided after the hook, which may have changed any of it.
@@ -120,6 +125,7 @@ void MostrarMensaje(const std::string& texto) {
   if (ganchos.mensajes) {
     // A copy, so that a handler may install another one (or none) while it runs.
     const std::function<void(const std::string&)> manejador = ganchos.mensajes;
+    ++rapido.llamadasAlHost;
     manejador(texto);
     return;
   }

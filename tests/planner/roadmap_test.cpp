@@ -1244,3 +1244,41 @@ TEST_F(RoadMap, ANodeMovedDuringAYieldIsFoundWhereItIsNow) {
   }
   EXPECT_GT(vecinosDelMovido, 0);
 }
+
+// A node at its degree limit is no candidate for the rest of a build unless the host lowers its
+// degree while the builder yields: the turn after the host zeroes every degree finds all the
+// earlier nodes within the window again, those that were at the limit included.
+TEST_F(RoadMap, ADegreeLoweredDuringAYieldMakesTheNodeACandidateAgain) {
+  trazea::FijarCapacidadListas(5000);
+  Parametros p;
+  p.fichero = fixture::Escribir(fixture::ImagenLlena(64, 64, 255, 255, 255), "grados.bmp");
+  p.ample7 = 64;
+  p.alt7 = 64;
+  p.vmax = 200;
+  p.dismax7 = 8;
+  p.kvehins = 300;
+  p.conmax = 3;
+  p.rad7 = 0.5f;
+  p.px = 2, p.py = 2, p.gx = 61, p.gy = 61;
+  constexpr int kBombeoRebaje = 150;  // precedes the turn of node 151
+  Roadmap r = Dimensionar(p);
+  int bombeos = 0, enElLimite = 0;
+  trazea::InstalarGanchoEventos([&] {
+    if (++bombeos != kBombeoRebaje) return;
+    for (int32_t j = 1; j <= kBombeoRebaje; ++j) {
+      enElLimite += r.tree7.mat(j, 1) >= p.conmax;
+      r.tree7.mat(j, 1) = 0;
+    }
+  });
+  Construir(obj, p, r);
+  EXPECT_GT(enElLimite, 20);
+  constexpr int32_t i = kBombeoRebaje + 1;
+  std::vector<int32_t> esperados, propios;
+  for (int32_t j = 1; j < i; ++j)
+    if (Distancia(r.v7, i, j) <= p.dismax7) esperados.push_back(j);
+  for (int32_t w : Vecinos(r.tree7, i))
+    if (w < i) propios.push_back(w);
+  std::sort(propios.begin(), propios.end());
+  EXPECT_EQ(propios, esperados);
+  EXPECT_GT(esperados.size(), 3u);
+}
