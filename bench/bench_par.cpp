@@ -8,9 +8,10 @@
 // map's extent, handed our build's nodes as its milestones in our order (start, goal, then the
 // samples; every turn seeded alike, so every turn has the same nodes), each new milestone tried
 // against the earlier ones within the window nearest first, joined while it has made at most
-// kvehins edges and the other has fewer than conmax. Its neighbour query is bounded: the k
-// nearest, k grown until it holds 4 (kvehins + 1) nodes of the window or reaches past it, and a
-// milestone that reaches conmax leaves its neighbour structure. It has two checkers, and each
+// kvehins edges and the other has fewer than conmax. Its neighbour query is bounded and walked
+// once: the 4 (kvehins + 1) nearest within the window, from a grid of its own behind the library's
+// near-neighbour interface (the library's own tree spent 10 us a query here), and a milestone
+// that reaches conmax leaves that structure. It has two checkers, and each
 // row takes the faster: the exact one (our segment test's mask on the peer's own bitmap, the same
 // predicate as ours) and a distance transform (clear when every pixel step along the segment has
 // clearance above the radius). The peer's own map load, bitmap and transform are counted. The
@@ -35,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -52,6 +55,7 @@
 #include <ompl/base/ProblemDefinition.h>
 #include <ompl/base/SpaceInformation.h>
 #include <ompl/base/spaces/RealVectorStateSpace.h>
+#include <ompl/datastructures/NearestNeighbors.h>
 #include <ompl/geometric/planners/prm/PRM.h>
 #include <ompl/util/Console.h>
 #include <ompl/util/RandomNumbers.h>
@@ -282,7 +286,123 @@ class PrmDeNodos : public og::PRM {
  public:
   using og::PRM::PRM;
   Vertex Anadir(ob::State* s) { return addMilestone(s); }
+  // Its neighbour structure: a grid of its own (below), through the structure's interface.
+  template <class F>
+  void Vecindario(double ancho, double alto, F posicion);
+  std::shared_ptr<class VecinosRejilla> rejilla;
 };
+
+// A near-neighbour structure for milestones in the plane: a uniform grid of square cells holding
+// each milestone with its position, the nearest found ring by ring around the query's cell until
+// no nearer one can remain. It answers as the library's own structures do (sorted, nearest
+// first), and Cercanos bounds a query by a distance window as well as a count.
+class VecinosRejilla : public ompl::NearestNeighbors<og::PRM::Vertex> {
+ public:
+  using Vertex = og::PRM::Vertex;
+  using Posicion = std::function<std::pair<double, double>(Vertex)>;
+  VecinosRejilla(double ancho, double alto, double lado, Posicion posicion)
+      : lado_(lado),
+        columnas_(std::max<int64_t>(1, static_cast<int64_t>(std::ceil(ancho / lado)))),
+        filas_(std::max<int64_t>(1, static_cast<int64_t>(std::ceil(alto / lado)))),
+        celdas_(static_cast<size_t>(columnas_ * filas_)),
+        posicion_(std::move(posicion)) {}
+  bool reportsSortedResults() const override { return true; }
+  void clear() override {
+    for (auto& c : celdas_) c.clear();
+    n_ = 0;
+  }
+  void add(const Vertex& v) override {
+    const auto [x, y] = posicion_(v);
+    Celda(x, y).push_back({x, y, v});
+    ++n_;
+  }
+  bool remove(const Vertex& v) override {
+    const auto [x, y] = posicion_(v);
+    auto& c = Celda(x, y);
+    const auto it = std::find_if(c.begin(), c.end(), [v](const Punto& p) { return p.v == v; });
+    if (it == c.end()) return false;
+    *it = c.back();
+    c.pop_back();
+    --n_;
+    return true;
+  }
+  Vertex nearest(const Vertex& v) const override {
+    std::vector<Vertex> r;
+    nearestK(v, 1, r);
+    return r.empty() ? v : r.front();
+  }
+  void nearestK(const Vertex& v, std::size_t k, std::vector<Vertex>& nbh) const override {
+    Cercanos(v, k, 0.0, std::numeric_limits<double>::infinity(), nbh);
+  }
+  void nearestR(const Vertex& v, double radio, std::vector<Vertex>& nbh) const override {
+    Cercanos(v, std::numeric_limits<std::size_t>::max(), 0.0, radio, nbh);
+  }
+  std::size_t size() const override { return n_; }
+  void list(std::vector<Vertex>& data) const override {
+    data.clear();
+    for (const auto& c : celdas_)
+      for (const Punto& p : c) data.push_back(p.v);
+  }
+  // The k nearest at distances within [minimo, maximo], nearest first.
+  void Cercanos(Vertex v, std::size_t k, double minimo, double maximo, std::vector<Vertex>& nbh) const {
+    const auto [x, y] = posicion_(v);
+    const int64_t cx = Indice(x, columnas_), cy = Indice(y, filas_);
+    hallados_.clear();
+    auto peor = [&] { return hallados_.size() < k ? maximo : std::min(maximo, hallados_.front().first); };
+    const int64_t ultimo = std::max(columnas_, filas_);
+    for (int64_t anillo = 0; anillo <= ultimo; ++anillo) {
+      // Every point of ring `anillo` lies at least (anillo - 1) cells from the query.
+      if (anillo > 0 && static_cast<double>(anillo - 1) * lado_ > peor()) break;
+      for (int64_t gy = cy - anillo; gy <= cy + anillo; ++gy) {
+        if (gy < 0 || gy >= filas_) continue;
+        const bool borde = gy == cy - anillo || gy == cy + anillo;
+        for (int64_t gx = cx - anillo; gx <= cx + anillo; gx += borde || anillo == 0 ? 1 : 2 * anillo) {
+          if (gx < 0 || gx >= columnas_) continue;
+          for (const Punto& p : celdas_[static_cast<size_t>(gy * columnas_ + gx)]) {
+            if (p.v == v) continue;
+            const double d = std::hypot(p.x - x, p.y - y);
+            if (d < minimo || d > peor()) continue;
+            hallados_.emplace_back(d, p.v);
+            std::push_heap(hallados_.begin(), hallados_.end());
+            if (hallados_.size() > k) {
+              std::pop_heap(hallados_.begin(), hallados_.end());
+              hallados_.pop_back();
+            }
+          }
+        }
+      }
+    }
+    std::sort_heap(hallados_.begin(), hallados_.end());
+    nbh.clear();
+    for (const auto& h : hallados_) nbh.push_back(h.second);
+  }
+
+ private:
+  struct Punto {
+    double x, y;
+    Vertex v;
+  };
+  int64_t Indice(double c, int64_t n) const {
+    return std::clamp<int64_t>(static_cast<int64_t>(std::floor(c / lado_)), 0, n - 1);
+  }
+  std::vector<Punto>& Celda(double x, double y) {
+    return celdas_[static_cast<size_t>(Indice(y, filas_) * columnas_ + Indice(x, columnas_))];
+  }
+
+  double lado_;
+  int64_t columnas_, filas_;
+  std::vector<std::vector<Punto>> celdas_;
+  Posicion posicion_;
+  std::size_t n_ = 0;
+  mutable std::vector<std::pair<double, Vertex>> hallados_;  // a max-heap by distance
+};
+
+template <class F>
+void PrmDeNodos::Vecindario(double ancho, double alto, F posicion) {
+  rejilla = std::make_shared<VecinosRejilla>(ancho, alto, kDismin, posicion);
+  nn_ = rejilla;
+  nn_->setDistanceFunction([this](const Vertex a, const Vertex b) { return distanceFunction(a, b); });
+}
 
 using Nodos = std::vector<std::pair<int16_t, int16_t>>;
 
@@ -327,32 +447,25 @@ Medida Par(const Mapa& m, const Nodos& nuestros, Comprobador comprobador) {
   prm.setProblemDefinition(problema);
   const auto& g = prm.getRoadmap();
   auto estado = [&](og::PRM::Vertex v) { return boost::get(og::PRM::vertex_state_t(), g, v); };
-  std::vector<og::PRM::Vertex> vecinos, ventana;
+  prm.Vecindario(static_cast<double>(mapa.ancho), static_cast<double>(mapa.alto), [&](og::PRM::Vertex v) {
+    const auto* st = estado(v)->as<ob::RealVectorStateSpace::StateType>();
+    return std::pair<double, double>(st->values[0], st->values[1]);
+  });
+  std::vector<og::PRM::Vertex> ventana;
   constexpr size_t kBastan = 4 * (kKvehins + 1);
   prm.setConnectionStrategy([&](const og::PRM::Vertex v) -> const std::vector<og::PRM::Vertex>& {
-    const auto& nn = prm.getNearestNeighbors();
-    const ob::State* sv = estado(v);
-    for (size_t k = kBastan;; k *= 2) {
-      nn->nearestK(v, k, vecinos);  // nearest first
-      // A milestone at its degree limit can take no more edges: out of the structure for good.
+    // The kBastan nearest within the window, walked once; a milestone at its degree limit can
+    // take no more edges and leaves the structure for good (the query then runs again).
+    for (;;) {
+      prm.rejilla->Cercanos(v, kBastan, kDismin, kDismax, ventana);
       bool saturados = false;
-      for (og::PRM::Vertex w : vecinos) {
+      for (og::PRM::Vertex w : ventana) {
         if (boost::out_degree(w, g) >= static_cast<size_t>(kConmax)) {
-          nn->remove(w);
+          prm.rejilla->remove(w);
           saturados = true;
         }
       }
-      if (saturados) {
-        k /= 2;
-        continue;
-      }
-      ventana.clear();
-      for (og::PRM::Vertex w : vecinos) {
-        const double d = si->distance(sv, estado(w));
-        if (d >= kDismin && d <= kDismax && ventana.size() < kBastan) ventana.push_back(w);
-      }
-      if (ventana.size() >= kBastan || vecinos.size() < k || si->distance(sv, estado(vecinos.back())) > kDismax)
-        return ventana;
+      if (!saturados) return ventana;
     }
   });
   prm.setConnectionFilter([&](const og::PRM::Vertex& otro, const og::PRM::Vertex& nuevo) {
