@@ -532,6 +532,9 @@ int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, doubl
       };
       int32_t m = 0;
       size_t ordenados = 0;
+      // No yield between the tests of a turn: the map is looked up once, and the colour that each
+      // test would set again was set above.
+      PruebasDeTurno pruebas;
       for (size_t r = 0; r < orden.size() && !(m > p.kvehins); ++r) {
         if (r == ordenados) {
           ordenados = std::min(orden.size(), std::max<size_t>(2 * ordenados, r + 8));
@@ -542,11 +545,7 @@ int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, doubl
         double ax = x, ay = y;
         double bx = v7.mat(c, 0), by = v7.mat(c, 1);
         if (discos->Bloqueado(c, bx, by, p.radio, p.Escala)) continue;
-        double radio = p.radio, escala = p.Escala, vacio = 0.0, auxiliar = 0.0;
-        bool replan = p.replanif;
-        bool obstaculo = false;
-        obj.Recta(ax, ay, bx, by, radio, obstaculo, replan, vacio, auxiliar, escala);
-        if (!obstaculo) {
+        if (!pruebas.Obstaculo(ax, ay, bx, by, p.radio, p.Escala)) {
           HacerArista(listas, c, nuevo, orden[r].d, x, y, v7, tree7, dist7);
           ++m;
         }

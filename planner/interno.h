@@ -191,6 +191,19 @@ EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala);
 // scratch. Faults as Recta's conversions do.
 bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, double ay, double bx, double by,
                            double radi, double escala);
+// The segment tests of one builder turn, which no yield separates: each answers as Recta with
+// the same arguments would (talla_obst), with the map looked up at the first test only and
+// without Recta's setting of the default context's colour, which the caller makes once before
+// the turn's first test.
+class PruebasDeTurno {
+ public:
+  PruebasDeTurno();
+  bool Obstaculo(double ax, double ay, double bx, double by, double radi, double escala);
+
+ private:
+  Borrador& borrador_;
+  int estadoMapa_ = 0;  // 0 not looked up yet, 1 ready, -1 no map
+};
 // How this thread's segment tests were answered (Borrador::cuentas).
 CuentasPrefiltro& CuentasDelPrefiltro();
 // The prefilters, on by default; off, every test takes the exact path (for comparisons).

@@ -685,22 +685,12 @@ bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, 
   return Barrer(m, mapa, borrador, {0, 0, mapa.ancho - 1, mapa.alto - 1});
 }
 
-void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& radi_minim, bool& talla_obst,
-                   bool& replan, double& iraux, double& jraux, double& Escala) {
-  static_cast<void>(replan);
-  static_cast<void>(iraux);
-  static_cast<void>(jraux);
-  talla_obst = false;
-  // The default context's colour is 0 after every test, as later drawing may rely on.
-  MgraColor(M_DEFAULT, 0.0);
-  bool esquinas;
-  Mascara m = Convertir(axr, ayr, bxr, byr, radi_minim, Escala, esquinas);
-  Borrador& b = Estado().borrador;
-  if (!PrepararMapa(b)) {
-    // No map: on the safe side, since "clear" would let a route run through walls.
-    talla_obst = true;
-    return;
-  }
+namespace {
+
+// Recta's answer once its ends are converted and the map is ready: the prefilters where they
+// decide, the exact test over the mask's spans otherwise.
+bool Responder(Borrador& b, Mascara& m, bool esquinas, double axr, double ayr, double bxr, double byr,
+               double radi_minim, double Escala) {
   Recuadro ventana{0, 0, b.mapa.ancho - 1, b.mapa.alto - 1};
   if (ajustes.prefiltro.load(std::memory_order_relaxed)) {
     const double r = radi_minim * Escala;
@@ -723,12 +713,11 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
       case Veredicto::Libre:
         ++b.cuentas.libres;
         b.cuentas.bitsLibres += porBits;
-        return;
+        return false;
       case Veredicto::Bloqueado:
         ++b.cuentas.bloqueados;
         b.cuentas.bitsBloqueados += porBits;
-        talla_obst = true;
-        return;
+        return true;
       case Veredicto::Exacto:
         break;
     }
@@ -737,7 +726,38 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
   b.cuentas.ventanas +=
       ventana.x0 > 0 || ventana.y0 > 0 || ventana.x1 < b.mapa.ancho - 1 || ventana.y1 < b.mapa.alto - 1;
   if (!esquinas) ConvertirEsquinas(m, axr, ayr, bxr, byr, radi_minim, Escala);
-  talla_obst = Barrer(m, b.mapa, b, ventana);
+  return Barrer(m, b.mapa, b, ventana);
+}
+
+}  // namespace
+
+void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& radi_minim, bool& talla_obst,
+                   bool& replan, double& iraux, double& jraux, double& Escala) {
+  static_cast<void>(replan);
+  static_cast<void>(iraux);
+  static_cast<void>(jraux);
+  talla_obst = false;
+  // The default context's colour is 0 after every test, as later drawing may rely on.
+  MgraColor(M_DEFAULT, 0.0);
+  bool esquinas;
+  Mascara m = Convertir(axr, ayr, bxr, byr, radi_minim, Escala, esquinas);
+  Borrador& b = Estado().borrador;
+  if (!PrepararMapa(b)) {
+    // No map: on the safe side, since "clear" would let a route run through walls.
+    talla_obst = true;
+    return;
+  }
+  talla_obst = Responder(b, m, esquinas, axr, ayr, bxr, byr, radi_minim, Escala);
+}
+
+PruebasDeTurno::PruebasDeTurno() : borrador_(Estado().borrador) {}
+
+bool PruebasDeTurno::Obstaculo(double ax, double ay, double bx, double by, double radi, double escala) {
+  bool esquinas;
+  Mascara m = Convertir(ax, ay, bx, by, radi, escala, esquinas);
+  if (estadoMapa_ == 0) estadoMapa_ = PrepararMapa(borrador_) ? 1 : -1;
+  if (estadoMapa_ < 0) return true;
+  return Responder(borrador_, m, esquinas, ax, ay, bx, by, radi, escala);
 }
 
 }  // namespace trazea
