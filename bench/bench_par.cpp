@@ -229,8 +229,8 @@ class ValidadorExacto : public ob::MotionValidator {
   bool checkMotion(const ob::State* a, const ob::State* b) const override {
     const auto* p = a->as<ob::RealVectorStateSpace::StateType>();
     const auto* q = b->as<ob::RealVectorStateSpace::StateType>();
-    const bool libre = !trazea::MascaraCubreObstaculo(mapa_, borrador_, p->values[0], p->values[1], q->values[0],
-                                                      q->values[1], radio_, 1.0);
+    const bool libre = !trazea::MascaraCubreObstaculo(mapa_, borrador_, p->values[0], p->values[1],
+                                                      q->values[0], q->values[1], radio_, 1.0);
     ++(libre ? valid_ : invalid_);
     return libre;
   }
@@ -505,10 +505,11 @@ std::vector<Fila> filas;
 
 // A first plan in a fresh process: this program run again with --frio, which prints the time
 // of one build (and, for ours, of the host's matrices). The peer reads our nodes from a file.
-std::pair<double, double> EnFrio(const std::string& lado, const Mapa& m, int nodos, const std::string& nodosFichero) {
-  const std::string orden = "/proc/" + std::to_string(getpid()) + "/exe --frio " + lado + " '" + m.fichero + "' " +
-                            std::to_string(m.ancho) + " " + std::to_string(m.alto) + " " + std::to_string(nodos) +
-                            " '" + nodosFichero + "'";
+std::pair<double, double> EnFrio(const std::string& lado, const Mapa& m, int nodos,
+                                 const std::string& nodosFichero) {
+  const std::string orden = "/proc/" + std::to_string(getpid()) + "/exe --frio " + lado + " '" + m.fichero +
+                            "' " + std::to_string(m.ancho) + " " + std::to_string(m.alto) + " " +
+                            std::to_string(nodos) + " '" + nodosFichero + "'";
   FILE* f = popen(orden.c_str(), "r");
   double ms = 0, host = 0;
   if (f == nullptr) return {0, 0};
@@ -583,7 +584,8 @@ void BM_RoadMapContraPar(benchmark::State& state) {
     }
     f.exacto = Mediana(exacto);
     f.transformada = Mediana(transformada);
-    f.mejor = f.transformada > 0 && f.transformada < f.exacto ? Comprobador::Transformada : Comprobador::Exacto;
+    f.mejor =
+        f.transformada > 0 && f.transformada < f.exacto ? Comprobador::Transformada : Comprobador::Exacto;
     // Cold: fresh processes, in turns.
     const std::string nodosFichero = "par-nodos-" + std::to_string(getpid()) + ".txt";
     GuardarNodos(ns, nodosFichero);
@@ -592,7 +594,8 @@ void BM_RoadMapContraPar(benchmark::State& state) {
       nuestroFrio.push_back(ms);
       hostFrio.push_back(h);
 #ifdef TRAZEA_CON_PAR
-      parFrio.push_back(EnFrio(f.mejor == Comprobador::Exacto ? "exacto" : "transformada", m, nodos, nodosFichero).first);
+      parFrio.push_back(
+          EnFrio(f.mejor == Comprobador::Exacto ? "exacto" : "transformada", m, nodos, nodosFichero).first);
 #endif
     }
     std::remove(nodosFichero.c_str());
@@ -788,17 +791,18 @@ BENCHMARK(BM_RectaPrefiltro)
 
 void Resumen() {
   std::printf(
-      "\nRoadMap, radius %.0f px, window %d-%d px, kvehins %d, conmax %d; medians of interleaved runs, warm (after"
+      "\nRoadMap, radius %.0f px, window %d-%d px, kvehins %d, conmax %d; medians of interleaved runs, warm "
+      "(after"
       "\nan untimed round) and cold (the first plan of a fresh process); host: the host's matrices, ms\n",
       kRadio, kDismin, kDismax, kKvehins, kConmax);
 #ifdef TRAZEA_CON_PAR
-  std::printf("%-18s %5s %8s %8s %9s %9s %6s %6s %9s %6s %6s %13s %13s %13s %8s %7s\n", "map", "nodes", "ours",
-              "ours c.", "peer", "peer c.", "ratio", "r.cold", "checker", "host", "host c.", "edges/nodes",
-              "peer exact", "peer transf.", "before", "speedup");
+  std::printf("%-18s %5s %8s %8s %9s %9s %6s %6s %9s %6s %6s %13s %13s %13s %8s %7s\n", "map", "nodes",
+              "ours", "ours c.", "peer", "peer c.", "ratio", "r.cold", "checker", "host", "host c.",
+              "edges/nodes", "peer exact", "peer transf.", "before", "speedup");
 #else
   std::printf("(the peer library was not found at build time: no peer columns)\n");
-  std::printf("%-18s %5s %8s %8s %6s %6s %13s %8s %7s\n", "map", "nodes", "ours", "ours c.", "host", "host c.",
-              "edges/nodes", "before", "speedup");
+  std::printf("%-18s %5s %8s %8s %6s %6s %13s %8s %7s\n", "map", "nodes", "ours", "ours c.", "host",
+              "host c.", "edges/nodes", "before", "speedup");
 #endif
   for (const Fila& f : filas) {
     const std::string nuestras = std::to_string(f.aristas) + "/" + std::to_string(f.conAristas);
@@ -808,8 +812,8 @@ void Resumen() {
         std::to_string(f.aristasTransformada) + "/" + std::to_string(f.conAristasTransformada);
     std::printf("%-18s %5d %8.2f %8.2f %9.2f %9.2f %6.2f %6.2f %9s %6.2f %6.2f %13s %13s %13s %8.2f %7.2f\n",
                 f.mapa.c_str(), f.nodos, f.nuestro, f.nuestroFrio, f.Par(), f.parFrio, f.Par() / f.nuestro,
-                f.parFrio / f.nuestroFrio, Nombre(f.mejor), f.host, f.hostFrio, nuestras.c_str(), exactas.c_str(),
-                transf.c_str(), f.antes, f.antes / f.nuestro);
+                f.parFrio / f.nuestroFrio, Nombre(f.mejor), f.host, f.hostFrio, nuestras.c_str(),
+                exactas.c_str(), transf.c_str(), f.antes, f.antes / f.nuestro);
 #else
     std::printf("%-18s %5d %8.2f %8.2f %6.2f %6.2f %13s %8.2f %7.2f\n", f.mapa.c_str(), f.nodos, f.nuestro,
                 f.nuestroFrio, f.host, f.hostFrio, nuestras.c_str(), f.antes, f.antes / f.nuestro);
@@ -837,8 +841,10 @@ void Resumen() {
   }
   std::printf(
       "\nRecta on roadmap-like segments (10-100 px between free pixels), ns per test in the default"
-      "\nconfiguration (both prefilters), with the clearance map alone, with the grown bitmaps alone, without a"
-      "\nprefilter; the share of tests each prefilter answered clear / blocked / by the exact test; the time to"
+      "\nconfiguration (both prefilters), with the clearance map alone, with the grown bitmaps alone, "
+      "without a"
+      "\nprefilter; the share of tests each prefilter answered clear / blocked / by the exact test; the time "
+      "to"
       "\nbuild each\n");
   std::printf("%-18s %4s %7s %7s %7s %7s %19s %19s %9s %9s\n", "map", "r px", "default", "clear.", "bitmaps",
               "without", "clearance c/b/e %", "bitmaps c/b/e %", "clear. ms", "bitm. ms");

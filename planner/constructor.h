@@ -83,8 +83,9 @@ struct FiltroCandidatos {
 // it: rows up to `hasta` are added as a scan first reaches them. The host may rewrite v7 and
 // tree7 only from its own code while the builder yields; after any call into host code the kept
 // positions are compared with v7's (one contiguous comparison) and the buckets rebuilt when they
-// differ, and the nodes taken out are put back where their degree fell below the limit. A scan falls back on the plain one wherever the plain one could fault (a matrix without
-// the rows it reads) or the window covers nearly the whole extent.
+// differ, and the nodes taken out are put back where their degree fell below the limit. A scan falls back on
+// the plain one wherever the plain one could fault (a matrix without the rows it reads) or the window covers
+// nearly the whole extent.
 class RejillaCandidatos {
  public:
   RejillaCandidatos(double ancho, double alto, double dmax);

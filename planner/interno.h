@@ -189,8 +189,8 @@ EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala);
 // The exact answer of the segment test, mask against `mapa`, with none of Recta's state: for a
 // comparison that must judge segments by the same rule on a bitmap of its own. `borrador` is
 // scratch. Faults as Recta's conversions do.
-bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, double ay, double bx, double by,
-                           double radi, double escala);
+bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, double ay, double bx,
+                           double by, double radi, double escala);
 // The segment tests of one builder turn, which no yield separates: each answers as Recta with
 // the same arguments would (talla_obst), with the map looked up at the first test only and
 // without Recta's setting of the default context's colour, which the caller makes once before

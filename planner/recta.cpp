@@ -677,8 +677,8 @@ EstadoDisco DiscoDeExtremo(double x, double y, double radi, double escala) {
   return EstadoDisco::Libre;
 }
 
-bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, double ay, double bx, double by,
-                           double radi, double escala) {
+bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, double ay, double bx,
+                           double by, double radi, double escala) {
   bool esquinas;
   Mascara m = Convertir(ax, ay, bx, by, radi, escala, esquinas);
   if (!esquinas) ConvertirEsquinas(m, ax, ay, bx, by, radi, escala);
