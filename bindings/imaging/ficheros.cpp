@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -248,13 +247,10 @@ bool LeerFicheroRegular(const std::string& fichero, std::string* datos, std::str
 
 namespace {
 
-// An encoded file onto the disk; empty data is an encoding that failed.
-bool GuardarDatos(const std::string& fichero, const std::string& datos) {
-  if (datos.empty()) return false;
-  std::ofstream f(fichero, std::ios::binary | std::ios::trunc);
-  f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
-  f.close();
-  return static_cast<bool>(f);
+// An encoded file onto the disk, whole or not at all; empty data is an encoding that failed.
+bool GuardarDatos(const std::string& fichero, const std::string& datos, std::string* error = nullptr) {
+  std::string motivo;
+  return !datos.empty() && interno::ReemplazarFichero(fichero, datos, error != nullptr ? error : &motivo);
 }
 
 }  // namespace
@@ -637,7 +633,8 @@ void MbufExport(const char* fichero, MIL_INT formato, MIL_ID buf) {
   constexpr const char* kOp = "MbufExport";
   const std::string nombre = fichero != nullptr ? fichero : "";
   const std::string datos = Codificar(kOp, formato, buf);
-  if (!datos.empty() && !imaging::GuardarDatos(nombre, datos)) Avisar(kOp, "cannot write " + nombre);
+  std::string error;
+  if (!datos.empty() && !imaging::GuardarDatos(nombre, datos, &error)) Avisar(kOp, error);
 }
 
 imaging::Exportado imaging::ExportarNuevo(const std::string& fichero, MIL_INT formato, MIL_ID buf) {

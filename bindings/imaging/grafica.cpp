@@ -168,14 +168,16 @@ void MgraArc(MIL_ID ctx, MIL_ID buf, MIL_INT xc, MIL_INT yc, MIL_INT rx, MIL_INT
   Color c;
   if (!Preparar(ctx, buf, kOp, &v, &c) || !RadioValido(rx, kOp)) return;
   const Sector sector(inicio, fin);
+  // In 64 bits: a centre anywhere in the 32-bit range, INT32_MIN included, has a negation.
+  const int64_t cx = xc;
   imaging::RecorrerFilasDisco(yc, rx, v.alto, [&](int64_t dy, int64_t w) {
     const int64_t desde = imaging::BordeDisco(rx, dy);
     const int64_t fila = yc + dy;
     auto tramo = [&](int64_t a, int64_t b) {
-      a = std::max<int64_t>(a, -xc);
-      b = std::min<int64_t>(b, v.ancho - 1 - xc);
+      a = std::max<int64_t>(a, -cx);
+      b = std::min<int64_t>(b, v.ancho - 1 - cx);
       for (int64_t dx = a; dx <= b; ++dx)
-        if (sector.Contiene(dx, dy)) Pintar(v, c, xc + dx, fila);
+        if (sector.Contiene(dx, dy)) Pintar(v, c, cx + dx, fila);
     };
     if (desde <= 0) {
       tramo(-w, w);

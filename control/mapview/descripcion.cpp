@@ -2,15 +2,15 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "control/depuracion.h"
+#include <imaging/imaging.h>
 
 namespace rovimo::mapa {
 
@@ -44,12 +44,22 @@ struct Rechazo {
   std::string motivo;
 };
 
-std::optional<std::string> LeerFichero(const std::string& nombre) {
-  std::ifstream f(nombre, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) return std::nullopt;
-  return texto;
+// One file through the source; nothing, and the reason in `rechazo`, when it cannot be read,
+// whatever went wrong in the source.
+std::optional<std::string> Abrir(const AbridorFicheros& abrir, const std::string& nombre,
+                                 std::optional<Rechazo>& rechazo) {
+  std::string texto, motivo;
+  bool leido = false;
+  try {
+    leido = abrir(nombre, &texto, &motivo);
+  } catch (const std::exception& e) {
+    motivo = e.what();
+  } catch (...) {
+    motivo = "unknown fault";
+  }
+  if (leido) return texto;
+  rechazo = Rechazo{nombre, motivo.empty() ? "cannot be opened" : "cannot be opened (" + motivo + ")"};
+  return std::nullopt;
 }
 
 // The whole token must be the number; a leading '+' reads as the C library reads it.
@@ -119,13 +129,15 @@ struct TablaLocal {
 // One object file into a new object; null after a rejection recorded in `rechazo`.
 ObjetoMapa* LeerObjeto(const std::string& nombre, const AbridorFicheros& abrir,
                        std::optional<Rechazo>& rechazo) {
-  auto texto = abrir(nombre);
-  if (!texto) {
-    rechazo = Rechazo{nombre, "cannot be opened"};
-    return nullptr;
-  }
+  auto texto = Abrir(abrir, nombre, rechazo);
+  if (!texto) return nullptr;
   Lector lector(nombre, std::move(*texto));
-  ObjetoMapa* objeto = nullptr;
+  // Freed on every way out but the last, a fault in an allocation among them.
+  struct ObjetoLocal {
+    ObjetoMapa* o = nullptr;
+    ~ObjetoLocal() { LiberarObjeto(o); }
+  } local;
+  ObjetoMapa*& objeto = local.o;
   auto etiqueta = lector.Ficha("the label");
   auto tipo = etiqueta ? lector.Ficha("the type") : std::nullopt;
   auto m = tipo ? lector.Entero("the vertex count") : std::nullopt;
@@ -137,12 +149,11 @@ ObjetoMapa* LeerObjeto(const std::string& nombre, const AbridorFicheros& abrir,
   }
   if (lector.Rechazado()) {
     rechazo = lector.Rechazado();
-    LiberarObjeto(objeto);
     return nullptr;
   }
   objeto->Etiqueta = std::string(*etiqueta);
   objeto->Tipo = std::string(*tipo);
-  return objeto;
+  return std::exchange(objeto, nullptr);
 }
 
 }  // namespace
@@ -181,7 +192,7 @@ void VaciarTablaObjetos(TablaMapa& tabla) {
 
 bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
                          double* rumbo) {
-  return LeerDescripcionMapa(tabla, fichero, prefijo, x, y, rumbo, LeerFichero);
+  return LeerDescripcionMapa(tabla, fichero, prefijo, x, y, rumbo, imaging::LeerFicheroRegular);
 }
 
 bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
@@ -193,37 +204,43 @@ bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* pref
   while (base < tabla.size() && tabla[base] != nullptr) ++base;
   const int libres = static_cast<int>(tabla.size() - base);
 
-  if (fichero == nullptr || prefijo == nullptr) {
-    rechazo = Rechazo{"", "no file name or prefix given"};
-  } else if (auto texto = abrir(fichero); !texto) {
-    rechazo = Rechazo{fichero, "cannot be opened"};
-  } else {
-    Lector lector(fichero, std::move(*texto));
-    auto n = lector.Entero("the object count");
-    if (n && (*n < 0 || *n > libres))
-      lector.Rechazar(std::to_string(*n) + " objects (0 to " + std::to_string(libres) + ")");
-    for (int i = 0; n && !lector.Rechazado() && !rechazo && i < *n; ++i) {
-      auto nombre = lector.Ficha("an object name");
-      if (!nombre) break;
-      ObjetoMapa* objeto = LeerObjeto(std::string(prefijo) + std::string(*nombre) + ".dat", abrir, rechazo);
-      if (objeto == nullptr) break;
-      leida.objetos[static_cast<size_t>(i)] = objeto;
-      if (Clase(*objeto) != ClaseObjeto::Limite) {
-        auto ox = lector.Real("an object's pose");
-        auto oy = ox ? lector.Real("an object's pose") : std::nullopt;
-        auto oa = oy ? lector.Real("an object's pose") : std::nullopt;
-        if (oa) {
-          objeto->X = *ox;
-          objeto->Y = *oy;
-          objeto->Angulo = *oa;
+  // Whatever fails on the way (memory for a huge file, say) rejects the description like any
+  // other fault: the objects read so far go with `leida`.
+  try {
+    if (fichero == nullptr || prefijo == nullptr) {
+      rechazo = Rechazo{"", "no file name or prefix given"};
+    } else if (auto texto = Abrir(abrir, fichero, rechazo); texto) {
+      Lector lector(fichero, std::move(*texto));
+      auto n = lector.Entero("the object count");
+      if (n && (*n < 0 || *n > libres))
+        lector.Rechazar(std::to_string(*n) + " objects (0 to " + std::to_string(libres) + ")");
+      for (int i = 0; n && !lector.Rechazado() && !rechazo && i < *n; ++i) {
+        auto nombre = lector.Ficha("an object name");
+        if (!nombre) break;
+        ObjetoMapa* objeto = LeerObjeto(std::string(prefijo) + std::string(*nombre) + ".dat", abrir, rechazo);
+        if (objeto == nullptr) break;
+        leida.objetos[static_cast<size_t>(i)] = objeto;
+        if (Clase(*objeto) != ClaseObjeto::Limite) {
+          auto ox = lector.Real("an object's pose");
+          auto oy = ox ? lector.Real("an object's pose") : std::nullopt;
+          auto oa = oy ? lector.Real("an object's pose") : std::nullopt;
+          if (oa) {
+            objeto->X = *ox;
+            objeto->Y = *oy;
+            objeto->Angulo = *oa;
+          }
         }
       }
+      for (int k = 0; k < 3 && !lector.Rechazado() && !rechazo; ++k) {
+        auto v = lector.Real("the start pose");
+        if (v) pose[k] = *v;
+      }
+      if (!rechazo) rechazo = lector.Rechazado();
     }
-    for (int k = 0; k < 3 && !lector.Rechazado() && !rechazo; ++k) {
-      auto v = lector.Real("the start pose");
-      if (v) pose[k] = *v;
-    }
-    if (!rechazo) rechazo = lector.Rechazado();
+  } catch (const std::exception& e) {
+    rechazo = Rechazo{"", std::string("cannot be read: ") + e.what()};
+  } catch (...) {
+    rechazo = Rechazo{"", "cannot be read"};
   }
 
   if (rechazo) {

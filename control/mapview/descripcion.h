@@ -7,7 +7,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace rovimo::mapa {
@@ -40,15 +39,19 @@ void LiberarObjeto(ObjetoMapa* objeto);  // the vertices, the strings and the re
 void VaciarTablaObjetos(TablaMapa& tabla);
 
 // Reads a description file and its object files into the first free slots of the table and the
-// start pose into *x, *y, *rumbo. A description that cannot be read completely is rejected whole:
-// one line on the debugger output names the file and the reason, the table and the pose are left
-// as they were, and the result is false.
+// start pose into *x, *y, *rumbo. Files are read whole through the imaging layer's regular-file
+// reader, so a pipe, a device or a folder is refused before anything waits on it. A description
+// that cannot be read completely (a file that cannot be opened or read, whatever the reason, or
+// a fault in its contents) is rejected whole: one line on the debugger output names the file and
+// the reason, the table and the pose are left as they were, and the result is false.
 bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
                          double* rumbo);
 
-// The same over another source of files: the whole contents of the file of that name, or nothing
-// when it cannot be read (the fuzz target reads from memory through this).
-using AbridorFicheros = std::function<std::optional<std::string>(const std::string& nombre)>;
+// The same over another source of files: true with the whole contents of the file of that name,
+// or false with the reason it cannot be read (the fuzz target reads from memory through this).
+// A source that throws counts as one that cannot read the file.
+using AbridorFicheros =
+    std::function<bool(const std::string& nombre, std::string* texto, std::string* motivo)>;
 bool LeerDescripcionMapa(TablaMapa& tabla, const char* fichero, const char* prefijo, double* x, double* y,
                          double* rumbo, const AbridorFicheros& abrir);
 

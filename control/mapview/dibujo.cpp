@@ -2,6 +2,7 @@
 // behind the fill's seed search, the high-resolution zone, and the opening of a map from its
 // description file.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "control/depuracion.h"
@@ -90,10 +91,48 @@ bool PuntoEnImagen(double x, double y) {
   return x >= 0 && x <= M().AnchoMapa && y >= 0 && y <= M().AltoMapa;
 }
 
+namespace {
+
+// Visits the pixels of the image (the map's size within the buffer's) that lie in the outline's
+// bounding box, row by row: only those can be inside it.
+template <class F>
+void RecorrerCaja(const std::vector<Punto>& contorno, const imaging::Vista& vista, F&& pixel) {
+  double x0 = contorno.front().x, x1 = x0, y0 = contorno.front().y, y1 = y0;
+  for (const Punto& v : contorno) {
+    x0 = std::min(x0, v.x);
+    x1 = std::max(x1, v.x);
+    y0 = std::min(y0, v.y);
+    y1 = std::max(y1, v.y);
+  }
+  const double ancho = std::min(M().AnchoMapa, vista.ancho), alto = std::min(M().AltoMapa, vista.alto);
+  if (!(x1 >= 0 && y1 >= 0 && x0 < ancho && y0 < alto)) return;
+  const auto c0 = static_cast<int32_t>(std::max(0.0, std::ceil(x0)));
+  const auto c1 = static_cast<int32_t>(std::min(ancho - 1, std::floor(x1)));
+  const auto f0 = static_cast<int32_t>(std::max(0.0, std::ceil(y0)));
+  const auto f1 = static_cast<int32_t>(std::min(alto - 1, std::floor(y1)));
+  for (int32_t y = f0; y <= f1; ++y)
+    for (int32_t x = c0; x <= c1; ++x) pixel(x, y);
+}
+
+}  // namespace
+
 bool RellenarPoligono(const std::vector<Punto>& contorno, int32_t buffer, double color,
                       double color_contorno) {
   imaging::Vista vista;
   if (contorno.empty() || !imaging::VistaDe(buffer, &vista)) return false;
+  // A seed must be a pixel of the buffer that the fill can spread from: not on the outline (a
+  // slanted edge passes the quadrant count) and not already of the fill's colour.
+  auto semilla = [&](double x, double y) {
+    if (!PuntoDentroPoligono(contorno, x, y) || !PuntoEnImagen(x, y)) return false;
+    if (x >= M().AnchoMapa || y >= M().AltoMapa || x >= vista.ancho || y >= vista.alto) return false;
+    const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    return !PixelDeColor(vista, px, py, color_contorno) && !PixelDeColor(vista, px, py, color);
+  };
+  auto rellenar = [&](double x, double y) {
+    Color(color);
+    MgraFill(M_DEFAULT, buffer, static_cast<int32_t>(x), static_cast<int32_t>(y));
+    return true;
+  };
   // Probes around each vertex, counter-clockwise from the right, relative to the first one.
   static constexpr int kRumbos[8][2] = {{0, 0},  {0, 1},   {-1, 1},  {-2, 1},
                                         {-2, 0}, {-2, -1}, {-1, -1}, {0, -1}};
@@ -102,19 +141,44 @@ bool RellenarPoligono(const std::vector<Punto>& contorno, int32_t buffer, double
       const double x0 = Truncado(v.x + paso), y0 = Truncado(v.y);
       for (const auto& r : kRumbos) {
         const double x = x0 + r[0] * paso, y = y0 + r[1] * paso;
-        if (!PuntoDentroPoligono(contorno, x, y) || !PuntoEnImagen(x, y)) continue;
-        // A seed must be a pixel of the buffer that the fill can spread from: not on the outline
-        // (a slanted edge passes the quadrant count) and not already of the fill's colour.
-        if (x >= M().AnchoMapa || y >= M().AltoMapa || x >= vista.ancho || y >= vista.alto) continue;
-        const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-        if (PixelDeColor(vista, px, py, color_contorno) || PixelDeColor(vista, px, py, color)) continue;
-        Color(color);
-        MgraFill(M_DEFAULT, buffer, px, py);
-        return true;
+        if (semilla(x, y)) return rellenar(x, y);
       }
     }
   }
-  return false;
+  // No vertex near enough the picture (an outline larger than the map, or moved off it by a
+  // rescale): the first pixel of the picture that qualifies, row by row.
+  bool hallada = false;
+  int32_t sx = 0, sy = 0;
+  RecorrerCaja(contorno, vista, [&](int32_t x, int32_t y) {
+    if (hallada || !semilla(x, y)) return;
+    hallada = true;
+    sx = x;
+    sy = y;
+  });
+  return hallada && rellenar(sx, sy);
+}
+
+void CompletarInterior(const std::vector<Punto>& contorno, int32_t buffer, double color,
+                       double color_contorno) {
+  imaging::Vista vista;
+  if (contorno.empty() || !imaging::VistaDe(buffer, &vista)) return;
+  Color(color);
+  // Runs of a row drawn as one line each.
+  int32_t fila = -1, desde = -1, hasta = -1;
+  auto cerrar = [&] {
+    if (desde >= 0) MgraLine(M_DEFAULT, buffer, desde, fila, hasta, fila);
+    desde = -1;
+  };
+  RecorrerCaja(contorno, vista, [&](int32_t x, int32_t y) {
+    if (y != fila || x != hasta + 1) cerrar();
+    fila = y;
+    const bool falta = !PixelDeColor(vista, x, y, color) && !PixelDeColor(vista, x, y, color_contorno) &&
+                       PuntoDentroPoligono(contorno, x, y);
+    if (!falta) return;
+    if (desde < 0) desde = x;
+    hasta = x;
+  });
+  cerrar();
 }
 
 void DibujarObjeto(const ObjetoMapa& objeto, int relleno) {
@@ -144,11 +208,16 @@ void DibujarObjeto(const ObjetoMapa& objeto, int relleno) {
             return TransformarPunto(m.MundoADispositivo, w.x, w.y);
           },
           recorrido);
-      // Too small or too thin for a seed: a grey outline alone would be free space to the
-      // planner, so the obstacle is drawn black.
-      if (rellenar && !RellenarPoligono(contorno, m.MapaTrabajo, kNegro, kGrisObstaculo)) {
-        Color(kNegro);
-        Unir(recorrido);
+      if (rellenar) {
+        // Too small or too thin for a seed: a grey outline alone would be free space to the
+        // planner, so the obstacle is drawn black.
+        if (!RellenarPoligono(contorno, m.MapaTrabajo, kNegro, kGrisObstaculo)) {
+          Color(kNegro);
+          Unir(recorrido);
+        }
+        // An outline that cuts its inside in two (a one-pixel neck, a crossing, two parts that
+        // touch at a corner) keeps the seed's fill to one part: the others are filled here.
+        CompletarInterior(contorno, m.MapaTrabajo, kNegro, kGrisObstaculo);
       }
       break;
     }

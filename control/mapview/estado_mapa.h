@@ -57,7 +57,10 @@ struct EstadoMapa {
 
   // Sonar echoes in the world (whole units), the last 100 distinct ones, and the slot of the next
   // new one. Written by ObtenerLecturaSonares and VaciarBufferLecturasSonares; they survive maps.
+  // An empty slot holds (0, 0) like an echo there, and is compared as one; only the slots that
+  // took an echo since the last emptying (SonarConEco) are drawn.
   std::array<Punto, kLecturasSonar> LecturasSonar{};
+  std::array<bool, kLecturasSonar> SonarConEco{};
   int IndiceSonar = 0;
 };
 

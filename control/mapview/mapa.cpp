@@ -1,5 +1,6 @@
 // Map buffers, the world/device frame and its conversions, saving and closing, and the spline
 // pieces drawn onto the map.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -76,8 +77,37 @@ void Color(double valor) {
   MgraColor(M_DEFAULT, valor);
 }
 
+bool RecortarLinea(Punto& a, Punto& b) {
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return false;
+  auto cerca = [](Punto p) { return std::fabs(p.x) <= kLimiteLinea && std::fabs(p.y) <= kLimiteLinea; };
+  if (cerca(a) && cerca(b)) return true;
+  // The part of a + t (b - a), 0 <= t <= 1, inside the square (Liang and Barsky).
+  const double d[2] = {b.x - a.x, b.y - a.y}, p0[2] = {a.x, a.y};
+  double t0 = 0.0, t1 = 1.0;
+  for (int eje = 0; eje < 2; ++eje) {
+    for (const double lado : {-kLimiteLinea, kLimiteLinea}) {
+      // Entering across this side where the line runs towards the square's inside.
+      const double q = lado - p0[eje];
+      if (d[eje] == 0.0) {
+        if ((lado < 0 && q > 0) || (lado > 0 && q < 0)) return false;
+        continue;
+      }
+      const double t = q / d[eje];
+      if ((lado < 0) == (d[eje] > 0))
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) return false;
+  const Punto a0 = a;
+  if (t0 > 0.0) a = {std::round(a0.x + t0 * d[0]), std::round(a0.y + t0 * d[1])};
+  if (t1 < 1.0) b = {std::round(a0.x + t1 * d[0]), std::round(a0.y + t1 * d[1])};
+  return true;
+}
+
 void Linea(int32_t buffer, Punto a, Punto b) {
-  MgraLine(M_DEFAULT, buffer, Entero(a.x), Entero(a.y), Entero(b.x), Entero(b.y));
+  if (RecortarLinea(a, b)) MgraLine(M_DEFAULT, buffer, Entero(a.x), Entero(a.y), Entero(b.x), Entero(b.y));
 }
 
 // A map needs pixels and a scale whose inverse and world extent are finite numbers.

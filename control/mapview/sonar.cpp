@@ -45,7 +45,10 @@ void RecogerLecturasSonar() {
     const Punto w = TransformarPunto(m.MatrizRobot, -puntos[k].y, puntos[k].x);
     const bool visto = std::any_of(m.LecturasSonar.begin(), m.LecturasSonar.end(),
                                    [&](const Punto& p) { return p.x == w.x && p.y == w.y; });
-    if (!visto) m.LecturasSonar[static_cast<size_t>(m.IndiceSonar++)] = w;
+    if (!visto) {
+      m.LecturasSonar[static_cast<size_t>(m.IndiceSonar)] = w;
+      m.SonarConEco[static_cast<size_t>(m.IndiceSonar++)] = true;
+    }
     if (m.IndiceSonar >= kLecturasSonar) m.IndiceSonar = 0;
   }
 }
@@ -54,8 +57,9 @@ void ObtenerLecturas() {
   EstadoMapa& m = M();
   RecogerLecturasSonar();
   Color(kColorSonar);
-  for (const Punto& p : m.LecturasSonar) {
-    const Punto d = TransformarPunto(m.MundoADispositivo, p.x, p.y);
+  for (size_t i = 0; i < m.LecturasSonar.size(); ++i) {
+    if (!m.SonarConEco[i]) continue;  // no echo heard there
+    const Punto d = TransformarPunto(m.MundoADispositivo, m.LecturasSonar[i].x, m.LecturasSonar[i].y);
     MgraArc(M_DEFAULT, m.MapaTrabajo, Entero(d.x), Entero(d.y), kRadioEco, kRadioEco, 0.0, 360.0);
   }
   Color(kNegro);
@@ -78,6 +82,7 @@ void ROVIMO_LLAMADA ObtenerLecturaSonares(void) {
 void ROVIMO_LLAMADA VaciarBufferLecturasSonares(void) {
   Frontera("VaciarBufferLecturasSonares", [] {
     M().LecturasSonar.fill(Punto{0.0, 0.0});
+    M().SonarConEco.fill(false);
     sfSetFrontBuffer(0);
     sfSetSideBuffer(0);
   });

@@ -41,16 +41,27 @@ bool AbrirBuffers(void* ventana, int alto, int ancho, double escala, int32_t sis
                   int32_t* buffer);
 
 void Color(double valor);
-// Whole pixel coordinates for the imaging layer's figures.
+// A line between two device points (whole pixels, as the conversions give them), drawn with the
+// imaging layer's 32-bit figures. RecortarLinea first moves an end that lies beyond kLimiteLinea
+// pixels in either axis along the line to the square of that half-side, in doubles, so that the
+// pixels on the map stay those of the whole line; false when no part of the line is in the square
+// or an end is no number, and then nothing is drawn.
+constexpr double kLimiteLinea = 1073741824.0;  // 2^30: far beyond any map, and every end fits an int
+bool RecortarLinea(Punto& a, Punto& b);
 void Linea(int32_t buffer, Punto a, Punto b);
 
 // Drawing of the object table into MapaTrabajo; relleno 1 fills, anything else draws outlines.
 void DibujarObjetos(const TablaMapa& tabla, int relleno);
 void DibujarObjeto(const ObjetoMapa& objeto, int relleno);
-// Seed-fills the inside of a closed device outline from a probe near one of its vertices; false
-// when no probe qualified and nothing was filled.
+// Seed-fills the inside of a closed device outline from a probe near one of its vertices or, when
+// none qualifies, from the first pixel of the map inside the outline; false when no seed was
+// found and nothing was filled.
 bool RellenarPoligono(const std::vector<Punto>& contorno, int32_t buffer, double color,
                       double color_contorno);
+// After the seed fill: every pixel of the map inside the outline (PuntoDentroPoligono) that is
+// neither of the fill's colour nor of the outline's takes the fill's colour.
+void CompletarInterior(const std::vector<Punto>& contorno, int32_t buffer, double color,
+                       double color_contorno);
 bool PuntoDentroPoligono(const std::vector<Punto>& anillo, double x, double y);
 bool PuntoEnSegmento(Punto a, Punto b, double x, double y);
 bool PuntoEnImagen(double x, double y);

@@ -185,7 +185,10 @@ IMAGING_API int32_t ObjetosVivos();
 // ---- Extensions ------------------------------------------------------------------------------------
 // Files are read only when they are regular files (a pipe, a device or a folder is refused with a
 // reason), and a bitmap file no further than its headers say it holds; MbufDiskInquire reads the
-// headers alone.
+// headers alone. MbufExport, GuardarBmp and GuardarTiff write the whole file under a temporary name
+// beside it and rename it onto the name only once it is complete: a failed write (a full disk, a
+// size limit) leaves the earlier file as it was, and a name holding a pipe, a device or a folder
+// is refused instead of waited on or replaced (MbufExport says why in a message).
 //
 // MbufLoad for a picture already decoded, so one file read can fill several buffers: into the
 // common top-left region. False (and a message) when the id names no buffer or the picture's pixels

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   TablaMapa tabla{};
   for (size_t i = 0; i < previos; ++i) tabla[i] = rovimo::mapa::AgregarVertice(nullptr, double(i), 0.0);
   size_t abiertos = 0;
-  const rovimo::mapa::AbridorFicheros abrir = [&](const std::string&) -> std::optional<std::string> {
-    if (abiertos >= piezas.size()) return std::nullopt;
-    return piezas[abiertos++];
+  const rovimo::mapa::AbridorFicheros abrir = [&](const std::string&, std::string* texto, std::string* motivo) {
+    if (abiertos >= piezas.size()) {
+      *motivo = "no such piece";
+      return false;
+    }
+    *texto = piezas[abiertos++];
+    return true;
   };
   double x = 7.0, y = 8.0, rumbo = 9.0;
   const bool leida = rovimo::mapa::LeerDescripcionMapa(tabla, "mapa.txt", "p/", &x, &y, &rumbo, abrir);

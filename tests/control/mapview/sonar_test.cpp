@@ -109,7 +109,7 @@ TEST_F(Sonar, CountsOutsideTheBufferAreClamped) {
             1);
 }
 
-TEST_F(Sonar, EchoesAreCirclesOfRadius5InTheWorkBufferAndEmptyingPutsThemAtTheOrigin) {
+TEST_F(Sonar, EchoesAreCirclesOfRadius5InTheWorkBufferAndEmptyingLeavesNone) {
   Colocar(6400, 4800, 0);
   falso::PonerEcos(sr_buf, {{1000, 0, 1}});  // world (6400, 5800): device (320, 190)
   MbufCopy(Mapa().MapaBase, Mapa().MapaTrabajo);
@@ -128,9 +128,42 @@ TEST_F(Sonar, EchoesAreCirclesOfRadius5InTheWorkBufferAndEmptyingPutsThemAtTheOr
   EXPECT_TRUE(std::all_of(Mapa().LecturasSonar.begin(), Mapa().LecturasSonar.end(),
                           [](const rovimo::Punto& p) { return p.x == 0 && p.y == 0; }));
   EXPECT_EQ(falso::Llamadas(), (std::vector<std::string>{"sfSetFrontBuffer(0)", "sfSetSideBuffer(0)"}));
-  // All 100 circles now sit on world (0, 0), device (0, 480), one row below the map.
+  // The emptied slots hold world (0, 0), device (0, 480), but no echo: nothing is drawn.
   MbufCopy(Mapa().MapaBase, t);
   ObtenerLecturaSonares();
-  EXPECT_EQ(Pixel(t, 0, 475), kEco);
+  EXPECT_EQ(Pixel(t, 0, 475), kBlanco);
   EXPECT_EQ(Pixel(t, 325, 190), kBlanco);
+}
+
+// Empty slots sit at world (0, 0): with the view shifted so that the origin is on the map, device
+// (50, 430), a circle there would show an echo that was never heard.
+TEST_F(Sonar, OnlySlotsHoldingAnEchoAreDrawn) {
+  struct Caso {
+    const char* nombre;
+    bool eco;     // one echo 1000 ahead of a robot at (1000, 1000): world (1000, 2000)
+    bool vaciar;  // the store emptied after the reading
+    bool eco_dibujado;
+  };
+  const std::vector<Caso> casos = {
+      {"emptied store", false, true, false},
+      {"one echo", true, false, true},
+      {"an echo, then emptied", true, true, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    VaciarBufferLecturasSonares();
+    RecalcularMapaMIL(20, 1000, 1000, 0, 0, 0, 1);
+    Colocar(1000, 1000, 0);
+    if (c.eco) falso::PonerEcos(sr_buf, {{1000, 0, 1}});
+    ObtenerLecturaSonares();
+    falso::PonerEcos(sr_buf, {});
+    if (c.vaciar) VaciarBufferLecturasSonares();
+    const MIL_ID t = Mapa().MapaTrabajo;
+    MbufCopy(Mapa().MapaBase, t);
+    ObtenerLecturaSonares();
+    // World (0, 0) at device (50, 430); world (1000, 2000) at (100, 330).
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{55, 430}, {45, 430}, {50, 425}, {50, 435}})
+      EXPECT_EQ(Pixel(t, x, y), kBlanco) << x << ", " << y;
+    EXPECT_EQ(Pixel(t, 105, 330) == kEco, c.eco_dibujado);
+  }
 }
