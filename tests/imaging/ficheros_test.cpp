@@ -3,13 +3,17 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "tests/imaging/ayuda.h"
+#include "tests/comun/limite_fichero.h"
 #include "tests/comun/mapas_ascii.h"
 #include "tests/comun/tiff.h"
 #include <imaging/imaging.h>
@@ -437,6 +441,89 @@ TEST(Bmp, UnreadableFilesAreReportedAndLeaveEverythingAsItWas) {
   EXPECT_EQ(Pixel(b, 3, 3), (prueba::Rgb{33, 33, 33}));
   EXPECT_FALSE(Errores([&] { MbufExport((fixture::Carpeta() / "x.jpg").string().c_str(), 7, b); }).empty());
   EXPECT_FALSE(std::filesystem::exists(fixture::Carpeta() / "x.jpg"));
+}
+
+// An export writes the whole file or leaves what the name held: over a pipe or a folder it is
+// refused at once (nothing waits for a reader), on a full disk the earlier file stays, and no
+// temporary file is left behind in any case.
+TEST(Bmp, ExportWritesTheWholeFileOrLeavesWhatTheNameHeld) {
+  namespace fs = std::filesystem;
+  enum class Antes { Nada, Fichero, Enlace, Tuberia, Carpeta };
+  struct Caso {
+    const char* nombre;
+    Antes antes;
+    rlim_t limite;         // bytes a file may grow to; 0: none
+    const char* aviso;     // part of the message; null: none
+    bool escrito;          // the picture reads back from the name
+    fs::file_type queda;   // what the name holds afterwards
+  };
+  using T = fs::file_type;
+  const std::vector<Caso> casos = {
+      {"new file", Antes::Nada, 0, nullptr, true, T::regular},
+      {"earlier file", Antes::Fichero, 0, nullptr, true, T::regular},
+      {"link to a file", Antes::Enlace, 0, nullptr, true, T::symlink},
+      {"pipe", Antes::Tuberia, 0, "is not a regular file", false, T::fifo},
+      {"folder", Antes::Carpeta, 0, "is not a regular file", false, T::directory},
+      {"full disk", Antes::Fichero, 4096, "File too large", false, T::regular},
+  };
+  // About 24 KB as a file: far past the limit, while the message still fits below it.
+  imaging::Imagen img = fixture::ImagenLlena(100, 80, 10, 20, 30);
+  fixture::PonerPixel(img, 99, 0, 200, 0, 0);
+  Buf b(img.ancho, img.alto);
+  ASSERT_TRUE(imaging::CargarImagen(img, b));
+  const std::string anterior = "an earlier file";
+  const fs::perms permisos = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string carpeta = std::string("exportar/") + c.nombre;
+    const fs::path dir = fixture::Carpeta() / carpeta;
+    fs::create_directories(dir);
+    const fs::path ruta = dir / "mapa.bmp", destino = dir / "destino.bmp";
+    switch (c.antes) {
+      case Antes::Nada: break;
+      case Antes::Fichero:
+        std::ofstream(ruta) << anterior;
+        fs::permissions(ruta, permisos);
+        break;
+      case Antes::Enlace:
+        std::ofstream(destino) << anterior;
+        fs::create_symlink(destino, ruta);
+        break;
+      case Antes::Tuberia: fixture::Fifo(carpeta + "/mapa.bmp"); break;
+      case Antes::Carpeta: fs::create_directory(ruta); break;
+    }
+    std::string avisos;
+    {
+      std::optional<fixture::LimiteFichero> limite;
+      if (c.limite != 0) limite.emplace(c.limite);
+      avisos = Errores([&] { MbufExport(ruta.c_str(), M_FORMATO_BMP, b); });
+    }
+    if (c.aviso != nullptr) {
+      EXPECT_NE(avisos.find(ruta.string()), std::string::npos) << avisos;
+      EXPECT_NE(avisos.find(c.aviso), std::string::npos) << avisos;
+    } else {
+      EXPECT_EQ(avisos, "");
+    }
+    EXPECT_EQ(fs::symlink_status(ruta).type(), c.queda);
+    // Through the link: the file it names.
+    const fs::path leida = c.antes == Antes::Enlace ? destino : ruta;
+    imaging::Imagen otra;
+    std::string error;
+    EXPECT_EQ(imaging::CargarBmp(leida.string(), &otra, &error) && Iguales(otra, img), c.escrito) << error;
+    if (c.antes == Antes::Fichero) {
+      EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all, permisos);
+      std::ifstream f(ruta);
+      const std::string contenido((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(contenido == anterior, !c.escrito);
+    }
+    std::vector<std::string> presentes;
+    for (const auto& e : fs::directory_iterator(dir)) presentes.push_back(e.path().filename().string());
+    std::sort(presentes.begin(), presentes.end());
+    const std::vector<std::string> esperados =
+        c.antes == Antes::Enlace ? std::vector<std::string>{"destino.bmp", "mapa.bmp"}
+                                 : std::vector<std::string>{"mapa.bmp"};
+    EXPECT_EQ(presentes, esperados);
+  }
 }
 
 TEST(Tiff, ExportOfABufferAndOfAChildReadsBack) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ios>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,6 +204,50 @@ TEST(DescripcionMapa, RejectsAMissingDescriptionAndNullNames) {
   EXPECT_NE(salida.find("no-existe.txt\" rejected: cannot be opened"), std::string::npos) << salida;
   EXPECT_EQ(tabla.Cuenta(), 0);
   EXPECT_EQ(x, 1);
+}
+
+// Whatever the source of files does when it cannot read one (says why, or throws as a file
+// stream does on a folder), the description is refused whole with one line naming file and reason.
+TEST(DescripcionMapa, AFileTheSourceCannotReadRejectsTheWholeDescription) {
+  const std::map<std::string, std::string> ficheros = {
+      {"mapa.txt", "2 sala mesa 1 2 3 0 0 0"},
+      {"p/sala.dat", "sala 001 4 0 0 100 0 100 100 0 100"},
+      {"p/mesa.dat", "mesa 002 1 0 0"},
+  };
+  struct Caso {
+    const char* nombre;
+    const char* falla;  // the file that cannot be read
+    bool lanza;         // by an exception, not a refusal
+    const char* linea;
+  };
+  const std::vector<Caso> casos = {
+      {"description refused", "mapa.txt", false, "\"mapa.txt\" rejected: cannot be opened (no reading today)"},
+      {"description throws", "mapa.txt", true,
+       "\"mapa.txt\" rejected: cannot be opened (basic_filebuf::underflow error reading the file"},
+      {"object refused", "p/mesa.dat", false, "rejected: \"p/mesa.dat\" cannot be opened (no reading today)"},
+      {"object throws", "p/mesa.dat", true, "rejected: \"p/mesa.dat\" cannot be opened (basic_filebuf"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const AbridorFicheros abrir = [&](const std::string& nombre, std::string* texto, std::string* motivo) {
+      if (nombre == c.falla) {
+        if (c.lanza) throw std::ios_base::failure("basic_filebuf::underflow error reading the file");
+        *motivo = "no reading today";
+        return false;
+      }
+      *texto = ficheros.at(nombre);
+      return true;
+    };
+    Tabla tabla;
+    double x = 11, y = 22, r = 33;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LeerDescripcionMapa(tabla.t, "mapa.txt", "p/", &x, &y, &r, abrir));
+    const std::string salida = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tabla.Cuenta(), 0);
+    EXPECT_EQ(x, 11);
+    EXPECT_NE(salida.find(c.linea), std::string::npos) << salida;
+    EXPECT_EQ(std::count(salida.begin(), salida.end(), '\n'), 1) << salida;
+  }
 }
 
 TEST(DescripcionMapa, EveryBundledMapReads) {

@@ -1,7 +1,10 @@
 // Drawing of a map's objects, the seed search of the fill, the zone, and opening a map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -306,6 +309,56 @@ TEST(AbrirMapa, ADescriptionWithoutAReadableBoundaryGivesAnAllBlackMap) {
       EXPECT_EQ(x, 7);
       EXPECT_EQ(rumbo, 9);
     }
+    CerrarMapaMIL(display);
+  }
+}
+
+// A description or object file that is no regular file, or one that cannot be read: the map opens
+// at once, all black, with one line naming the file and why. A pipe would block the open until a
+// writer came, /dev/zero never end, a folder make the file stream throw past the refusal.
+TEST(AbrirMapa, FilesThatAreNoRegularFilesGiveAnAllBlackMapAndOneLine) {
+  namespace fs = std::filesystem;
+  struct Caso {
+    const char* nombre;
+    const char* descripcion;  // in the case's folder; an object file there is o.dat
+    const char* objeto;       // "fifo", "cero" (a link to /dev/zero), "carpeta", or null: a good one
+    const char* motivo;
+  };
+  const std::vector<Caso> casos = {
+      {"description pipe", "fifo", nullptr, "is not a regular file"},
+      {"description /dev/zero", "/dev/zero", nullptr, "is not a regular file"},
+      {"description folder", ".", nullptr, "is not a regular file"},
+      {"object pipe", "mapa.txt", "fifo", "o.dat is not a regular file"},
+      {"object /dev/zero", "mapa.txt", "cero", "o.dat is not a regular file"},
+      {"object folder", "mapa.txt", "carpeta", "o.dat is not a regular file"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string carpeta = std::string("no-regulares/") + c.nombre;
+    const fs::path dir = fixture::FicherosMapa(
+        carpeta, {{"mapa.txt", "2 / sala / o / 50 50 0 / 1 1 1"}, {"sala.dat", kSala}});
+    if (std::string(c.descripcion) == "fifo") fixture::Fifo(carpeta + "/fifo");
+    const std::string objeto = c.objeto != nullptr ? c.objeto : "";
+    if (objeto == "fifo") fixture::Fifo(carpeta + "/o.dat");
+    if (objeto == "cero") fs::create_symlink("/dev/zero", dir / "o.dat");
+    if (objeto == "carpeta") fs::create_directory(dir / "o.dat");
+    if (objeto.empty()) std::ofstream(dir / "o.dat") << kCaja;
+    const std::string descripcion =
+        c.descripcion[0] == '/' ? std::string(c.descripcion) : (dir / c.descripcion).string();
+    double x = 7, y = 8, rumbo = 9;
+    int alto = 20, ancho = 20;
+    int32_t display = 0, buffer = 0;
+    const std::string salida = Errores([&] {
+      AbrirMapaMIL(nullptr, descripcion.c_str(), (dir.string() + "/").c_str(), &alto, &ancho, 5.0, &x, &y,
+                   &rumbo, M_DEFAULT, &display, &buffer);
+    });
+    for (int py = 0; py < 20; ++py)
+      for (int px = 0; px < 20; ++px) ASSERT_EQ(Pixel(Mapa().MapaBase, px, py), kNegro) << px << ", " << py;
+    EXPECT_NE(salida.find("\"" + descripcion + "\" rejected"), std::string::npos) << salida;
+    EXPECT_NE(salida.find(c.motivo), std::string::npos) << salida;
+    EXPECT_EQ(std::count(salida.begin(), salida.end(), '\n'), 1) << salida;
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(Mapa().TablaObjetos[0], nullptr);
     CerrarMapaMIL(display);
   }
 }
