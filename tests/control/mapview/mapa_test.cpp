@@ -1,13 +1,18 @@
 // Map buffers, the world/device frame, saving, closing and the spline pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/control/mapview/ayuda_mapa.h"
+#include "tests/comun/limite_fichero.h"
 #include "tests/comun/mapas_ascii.h"
 
 using namespace prueba;
@@ -197,6 +202,20 @@ TEST(TrazadorSpline, DrawsTheBlackPieceInBaseAndVisibleAndLeavesTheColourBlack) 
        {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}}},
       {55, 555, 55, 555, {{5, 44}}},
       {-1000, 500, -10, 500, {}},  // wholly off the map
+      // Ends far beyond what a pixel number holds: clipped before they become whole pixels, so
+      // the line still runs towards them.
+      {100, 500, 3e11, 500, {{10, 50}, {11, 50}, {12, 50}, {13, 50}, {14, 50},
+                             {15, 50}, {16, 50}, {17, 50}, {18, 50}, {19, 50}}},
+      {3e11, 500, 100, 500, {{10, 50}, {11, 50}, {12, 50}, {13, 50}, {14, 50},
+                             {15, 50}, {16, 50}, {17, 50}, {18, 50}, {19, 50}}},
+      {-3e11, 45, 3e11, 45, {{0, 95}, {1, 95}, {2, 95}, {3, 95}, {4, 95}, {5, 95}, {6, 95},
+                             {7, 95}, {8, 95}, {9, 95}, {10, 95}, {11, 95}, {12, 95}, {13, 95},
+                             {14, 95}, {15, 95}, {16, 95}, {17, 95}, {18, 95}, {19, 95}}},
+      {0, 1000, 3e11, 1000 - 3e11, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6},
+                                    {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13},
+                                    {14, 14}, {15, 15}, {16, 16}, {17, 17}, {18, 18}, {19, 19}}},
+      {-3e11, 500, -2e11, 500, {}},
+      {0, 500, std::nan(""), 500, {}},  // an end that is no number: no line
   };
   for (const Caso& c : casos) {
     MapaAbierto mapa(100, 20, 10.0);
@@ -211,5 +230,71 @@ TEST(TrazadorSpline, DrawsTheBlackPieceInBaseAndVisibleAndLeavesTheColourBlack) 
     }
     MgraDot(M_DEFAULT, Mapa().MapaTrabajo, 3, 3);
     EXPECT_EQ(Pixel(Mapa().MapaTrabajo, 3, 3), kNegro);
+  }
+}
+
+// The issue's own case: a 200 x 100 map, the far end 3e11 mm to the right of column 100.
+TEST(TrazadorSpline, AFarEndStillDrawsTowardsItself) {
+  MapaAbierto mapa(100, 200, 10.0);
+  SplineTracer(1000, 500, 3e11, 500);
+  for (int x = 0; x < 200; ++x) EXPECT_EQ(Pixel(Mapa().MapaBase, x, 50) == kNegro, x >= 100) << x;
+}
+
+// A save that cannot be written whole leaves what the name held: a pipe is refused at once
+// (no reader needed), a folder stays, and on a full disk the earlier map stays as it was. One
+// line names the file and why.
+TEST(MarcoMapa, ASaveThatCannotBeWrittenLeavesWhatTheNameHeld) {
+  namespace fs = std::filesystem;
+  struct Caso {
+    const char* nombre;
+    const char* antes;  // "fifo", "carpeta", "mapa" (an earlier map)
+    rlim_t limite;      // bytes a file may grow to; 0: none
+    const char* motivo;  // null: saved
+    fs::file_type queda;  // what the name holds afterwards
+  };
+  const std::vector<Caso> casos = {
+      {"pipe", "fifo", 0, "is not a regular file", fs::file_type::fifo},
+      {"folder", "carpeta", 0, "is not a regular file", fs::file_type::directory},
+      {"full disk", "mapa", 8192, "File too large", fs::file_type::regular},
+      {"earlier map", "mapa", 0, nullptr, fs::file_type::regular},
+  };
+  const auto anterior = fixture::Carpeta() / "salvar-anterior.bmp";
+  {
+    MapaAbierto viejo(60, 80, 10.0);
+    SalvarMapaMIL(anterior.c_str());  // all white
+  }
+  MapaAbierto mapa(60, 80, 10.0);
+  SplineTracer(0, 600, 790, 0);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string carpeta = std::string("salvar/") + c.nombre;
+    fs::create_directories(fixture::Carpeta() / carpeta);
+    const fs::path ruta = fixture::Carpeta() / carpeta / "mapa.bmp";
+    if (std::string(c.antes) == "fifo") fixture::Fifo(carpeta + "/mapa.bmp");
+    if (std::string(c.antes) == "carpeta") fs::create_directory(ruta);
+    if (std::string(c.antes) == "mapa") fs::copy_file(anterior, ruta);
+    std::string salida;
+    {
+      std::optional<fixture::LimiteFichero> limite;
+      if (c.limite != 0) limite.emplace(c.limite);
+      salida = Errores([&] { SalvarMapaMIL(ruta.c_str()); });
+    }
+    EXPECT_EQ(fs::symlink_status(ruta).type(), c.queda);
+    imaging::Imagen img;
+    std::string error;
+    if (c.motivo == nullptr) {
+      EXPECT_EQ(salida, "");
+      ASSERT_TRUE(imaging::CargarBmp(ruta.string(), &img, &error)) << error;
+      EXPECT_EQ(img.rgb.substr(0, 3), std::string(3, '\0'));  // the diagonal's first pixel
+      continue;
+    }
+    EXPECT_NE(salida.find(ruta.string()), std::string::npos) << salida;
+    EXPECT_NE(salida.find(c.motivo), std::string::npos) << salida;
+    EXPECT_EQ(std::count(salida.begin(), salida.end(), '\n'), 1) << salida;
+    if (std::string(c.antes) == "mapa") {
+      ASSERT_TRUE(imaging::CargarBmp(ruta.string(), &img, &error)) << error;
+      EXPECT_EQ(img.rgb.find_first_not_of('\xff'), std::string::npos);  // the earlier, white map
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(ruta.parent_path()), fs::directory_iterator()), 1);
   }
 }
