@@ -1,6 +1,7 @@
 // Figures: lines and their clipping, rectangles, dots, discs, circle outlines and the seed fill.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <random>
 #include <set>
@@ -128,6 +129,22 @@ TEST_F(Figuras, DiscIsExactlyThePixelsWithinTheRadius) {
       for (int x = 0; x < 21; ++x)
         if ((x - c.xc) * (x - c.xc) + (y - c.yc) * (y - c.yc) <= c.r * c.r) esperado.insert({x, y});
     EXPECT_EQ(Encendidos(b), esperado) << c.xc << "," << c.yc << " r " << c.r;
+  }
+}
+
+// A centre anywhere in the 32-bit range, its ends included (a far-off point the control library
+// converted), is clipped like any other: nothing drawn, no overflow (the sanitizers watch).
+TEST_F(Figuras, CirclesCentredAtTheEndsOfThe32BitRangeAreClippedAway) {
+  constexpr MIL_INT kMin = INT32_MIN, kMax = INT32_MAX;
+  const std::vector<std::pair<MIL_INT, MIL_INT>> centros = {
+      {kMin, 10}, {kMax, 10}, {10, kMin}, {10, kMax}, {kMin, kMin}, {kMax, kMax}};
+  for (const auto& [xc, yc] : centros) {
+    Buf arco(21, 21), disco(21, 21);
+    MgraArc(M_DEFAULT, arco, xc, yc, 5, 5, 0.0, 360.0);
+    MgraArc(M_DEFAULT, arco, xc, yc, 5, 5, 0.0, 90.0);
+    MgraArcFill(M_DEFAULT, disco, xc, yc, 5, 5, 0.0, 360.0);
+    EXPECT_TRUE(Encendidos(arco).empty()) << xc << ", " << yc;
+    EXPECT_TRUE(Encendidos(disco).empty()) << xc << ", " << yc;
   }
 }
 

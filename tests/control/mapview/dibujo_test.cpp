@@ -362,3 +362,102 @@ TEST(AbrirMapa, FilesThatAreNoRegularFilesGiveAnAllBlackMapAndOneLine) {
     CerrarMapaMIL(display);
   }
 }
+
+// Obstacles whose outline cuts their inside in two: one seed fill reaches one part only. Each
+// fixture is given by its outline and by the convex parts its inside is made of (obstacle frame,
+// placed at (50, 50) of a 100 x 100 map at scale 1: device (50 + x, 50 - y)). In the saved map,
+// every pixel strictly inside a part is black, and no pixel strictly outside all parts is.
+TEST(DibujoMapa, APinchedObstacleIsBlackInEveryPartOfItsInside) {
+  using Poligono = std::vector<std::pair<int, int>>;
+  struct Pellizco {
+    const char* nombre;
+    Poligono contorno;
+    std::vector<Poligono> partes;
+  };
+  const std::vector<Pellizco> casos = {
+      {"dumbbell with a one-pixel neck",
+       {{-20, -7}, {-5, -7}, {-5, 0}, {5, 0}, {5, -7}, {20, -7}, {20, 7}, {5, 7}, {5, 1}, {-5, 1}, {-5, 7}, {-20, 7}},
+       {{{-20, -7}, {-5, -7}, {-5, 7}, {-20, 7}}, {{5, -7}, {20, -7}, {20, 7}, {5, 7}}, {{-5, 0}, {5, 0}, {5, 1}, {-5, 1}}}},
+      {"bowtie",
+       {{-15, -10}, {15, 10}, {15, -10}, {-15, 10}},
+       {{{-15, -10}, {0, 0}, {-15, 10}}, {{15, 10}, {0, 0}, {15, -10}}}},
+      {"two squares touching at a corner",
+       {{-10, -10}, {0, -10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {-10, 0}},
+       {{{-10, -10}, {0, -10}, {0, 0}, {-10, 0}}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}}},
+  };
+  for (const Pellizco& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::string objeto = "o 002 " + std::to_string(c.contorno.size());
+    for (const auto& [x, y] : c.contorno) objeto += " " + std::to_string(x) + " " + std::to_string(y);
+    MapaAbierto m = Abrir(std::string("pellizco/") + c.nombre,
+                          {{"mapa.txt", "2 / sala / o / 50 50 0 / 0 0 0"}, {"sala.dat", kSala}, {"o.dat", objeto}});
+    const auto fichero = fixture::Carpeta() / "pellizco" / c.nombre / "mapa.bmp";
+    SalvarMapaMIL(fichero.c_str());
+    imaging::Imagen img;
+    std::string error;
+    ASSERT_TRUE(imaging::CargarBmp(fichero.string(), &img, &error)) << error;
+    auto pixel = [&](int x, int y) {
+      const size_t i = (static_cast<size_t>(y) * 100 + static_cast<size_t>(x)) * 3;
+      return Rgb{static_cast<uint8_t>(img.rgb[i]), static_cast<uint8_t>(img.rgb[i + 1]),
+                 static_cast<uint8_t>(img.rgb[i + 2])};
+    };
+    std::vector<int> dentro(c.partes.size(), 0);
+    int libres = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const Rgb p = pixel(x, y);
+        if (p == kGris) continue;  // the outline
+        const double ox = x - 50, oy = 50 - y;
+        bool fuera = true;
+        for (size_t k = 0; k < c.partes.size(); ++k) {
+          // Strictly inside, or on the part's edge, by the cross products of a convex polygon.
+          int positivos = 0, negativos = 0;
+          const Poligono& parte = c.partes[k];
+          for (size_t i = 0; i < parte.size(); ++i) {
+            const auto [ax, ay] = parte[i];
+            const auto [bx, by] = parte[(i + 1) % parte.size()];
+            const double z = (bx - ax) * (oy - ay) - (by - ay) * (ox - ax);
+            positivos += z > 0;
+            negativos += z < 0;
+          }
+          const int n = static_cast<int>(parte.size());
+          if (positivos == n || negativos == n) {
+            ++dentro[k];
+            libres += p != kNegro;
+          }
+          if (positivos == 0 || negativos == 0) fuera = false;  // inside or on an edge
+        }
+        if (fuera && x > 10 && x < 90 && y > 10 && y < 90) {
+          EXPECT_NE(p, kNegro) << x << ", " << y;
+        }
+      }
+    EXPECT_EQ(libres, 0) << "free pixels inside the obstacle";
+    EXPECT_GT(dentro[0], 0);
+    EXPECT_GT(dentro[1], 0);
+  }
+}
+
+// A boundary none of whose vertices is near the picture finds its seed on the picture itself, so
+// the free space inside it is white: one larger than the map, and one that a rescale has moved
+// far off it (ten pixels a mm, the picture showing world (20, 20) to (30, 30)).
+TEST(DibujoMapa, ABoundaryWithNoVertexNearThePictureIsFilledFromThePicture) {
+  struct Caso {
+    const char* nombre;
+    std::string sala;
+    bool reescalar;
+  };
+  const std::vector<Caso> casos = {
+      {"larger than the map", "sala 001 4 -500 -500 600 -500 600 600 -500 600", false},
+      {"moved off by a rescale", kSala, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    MapaAbierto m = Abrir(std::string("limite-lejano/") + c.nombre,
+                          {{"mapa.txt", "1 / sala / 0 0 0"}, {"sala.dat", c.sala}});
+    if (c.reescalar) RecalcularMapaMIL(0.1, -20, -20, 0, 0, 0, 1);
+    int negros = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) negros += Pixel(Mapa().MapaBase, x, y) != kBlanco;
+    EXPECT_EQ(negros, 0);
+  }
+}

@@ -155,6 +155,27 @@ TEST_F(VistaRobot, ARescaleZoomsEverythingAndTheShapesKeepTheirPlacementScale) {
   }
 }
 
+// Offsets that send everything beyond what a pixel number holds: the robot and the echo circle
+// fall off the map (their centres become INT32_MIN or INT32_MAX, clipped without an overflow),
+// and the call ends without a fault.
+TEST_F(VistaRobot, ARescaleThatSendsEverythingFarOffTheMapDrawsNothingOfIt) {
+  MapaAbierto m(480, 640, 20.0);
+  PosicionarRobotVirtual(6400, 4800, 0, 0, 0);
+  falso::PonerEcos(sr_buf, {{1000, 0, 1}});  // one echo at world (6400, 5800)
+  ObtenerLecturaSonares();
+  falso::PonerEcos(sr_buf, {});
+  const std::vector<std::pair<double, double>> desplazamientos = {
+      {-1e300, 0}, {1e300, 0}, {0, -1e300}, {0, 1e300}, {-1e300, 1e300}};
+  for (const auto& [dx, dy] : desplazamientos) {
+    SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+    EXPECT_EQ(Errores([&] { RecalcularMapaMIL(40, dx, dy, 0, 0, 0, 0); }), "");
+    EXPECT_EQ(Cuenta(m.buffer, 0, 0, 639, 479, kEco), 0);
+    EXPECT_EQ(Cuenta(m.buffer, 0, 0, 639, 479, kNegro), 0);
+  }
+  RecalcularMapaMIL(20, 0, 0, 0, 0, 0, 1);
+  EXPECT_GT(Cuenta(m.buffer, 0, 0, 639, 479, kEco), 0);
+}
+
 TEST_F(VistaRobot, TheZoneSwitchesRedrawAtOnceAndLeaveTheEchoesOut) {
   MapaAbierto m(480, 640, 20.0);
   PosicionarRobotVirtual(6400, 4800, 0, 180, 0);
