@@ -204,7 +204,17 @@ int Anfitrion::AbrirMapa() {
   mapaAbierto_ = true;
   inicio_ = o_.inicio ? Pose{o_.inicio->x, o_.inicio->y, o_.inicio->rumbo} : Pose{x, y, rumbo};
   mapa_ = {(salida_ / "mapa.bmp").string(), o_.ancho, o_.alto, app_, sys_};
-  SalvarMapaMIL(mapa_.fichero.c_str());
+  // SalvarMapaMIL reports nothing: the map goes under a name that holds nothing, so that a file
+  // there afterwards says it was written whole, and only then takes the map's own name (an
+  // earlier map stays when the save fails).
+  const fs::path nuevo = mapa_.fichero + ".nuevo";
+  std::error_code e;
+  fs::remove(nuevo, e);
+  if (!e) SalvarMapaMIL(nuevo.c_str());
+  if (e || !fs::is_regular_file(nuevo, e) || (fs::rename(nuevo, mapa_.fichero, e), e)) {
+    std::fprintf(stderr, "map: saving the map as %s failed\n", mapa_.fichero.c_str());
+    return kArgumentos;
+  }
   std::printf("map %s: %d x %d pixels at %g mm, saved as %s\n", descripcion_.c_str(), o_.ancho, o_.alto,
               o_.mmPorPixel, mapa_.fichero.c_str());
 

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/comun/ejecucion.h"
+#include "tests/comun/limite_fichero.h"
 #include "tests/comun/tiff.h"
 #include <imaging/imaging.h>
 #include <robot/robot.h>
@@ -213,6 +215,7 @@ struct Fallo {
   std::vector<std::string> argumentos;
   int estado;
   const char* linea;  // on the output
+  rlim_t limite = 0;  // a full disk: the size files may grow to, over an earlier mapa.bmp that must stay
 };
 
 void PrintTo(const Fallo& f, std::ostream* os) {
@@ -228,9 +231,21 @@ TEST_P(FailureExits, EndWithTheirOwnStatusAndOneLine) {
   std::vector<std::string> argumentos = {"--salida", carpeta.string(), "--escala-tiempo", "0",
                                          "--sin-pantilt"};
   argumentos.insert(argumentos.end(), f.argumentos.begin(), f.argumentos.end());
+  const std::string anterior = "an earlier map";
+  std::optional<fixture::LimiteFichero> limite;
+  if (f.limite != 0) {
+    fs::create_directories(carpeta);
+    std::ofstream(carpeta / "mapa.bmp") << anterior;
+    limite.emplace(f.limite);
+  }
   const Ejecucion e = Correr(argumentos);
+  limite.reset();
   EXPECT_EQ(e.estado, f.estado) << e.salida;
   EXPECT_NE(e.salida.find(f.linea), std::string::npos) << e.salida;
+  if (f.limite != 0) {
+    EXPECT_EQ(Leer(carpeta / "mapa.bmp"), anterior);
+    EXPECT_EQ(e.salida.find("saved as"), std::string::npos) << e.salida;
+  }
 }
 
 const std::string kOficina = std::string(RUTA_MAPAS) + "/oficina/oficina.txt";
@@ -252,6 +267,16 @@ INSTANTIATE_TEST_SUITE_P(
               .argumentos = {"--mapa", std::string(RUTA_MAPAS) + "/no_such_map.txt"},
               .estado = 2,
               .linea = "the map has no free space"},
+        // A folder is no description: the map is all black, not all free.
+        Fallo{.nombre = "folder_as_map",
+              .argumentos = {"--mapa", std::string(RUTA_MAPAS), "--inicio", "1500,2000,90"},
+              .estado = 2,
+              .linea = "the map has no free space"},
+        Fallo{.nombre = "full_disk",
+              .argumentos = {"--mapa", std::string(RUTA_MAPAS) + "/oficina/oficina.txt"},
+              .estado = 1,
+              .linea = "map: saving the map as ",
+              .limite = 64 * 1024},
         Fallo{.nombre = "start_outside",
               .argumentos = {"--mapa", kOficina, "--inicio", "-500,2000,0"},
               .estado = 3,
