@@ -122,11 +122,13 @@ bool RellenarPoligono(const std::vector<Punto>& contorno, int32_t buffer, double
   if (contorno.empty() || !imaging::VistaDe(buffer, &vista)) return false;
   // A seed must be a pixel of the buffer that the fill can spread from: not on the outline (a
   // slanted edge passes the quadrant count) and not already of the fill's colour.
+  // The colours are looked at before the inside test, which costs a pass over the outline.
   auto semilla = [&](double x, double y) {
-    if (!PuntoDentroPoligono(contorno, x, y) || !PuntoEnImagen(x, y)) return false;
+    if (!PuntoEnImagen(x, y)) return false;
     if (x >= M().AnchoMapa || y >= M().AltoMapa || x >= vista.ancho || y >= vista.alto) return false;
     const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-    return !PixelDeColor(vista, px, py, color_contorno) && !PixelDeColor(vista, px, py, color);
+    return !PixelDeColor(vista, px, py, color_contorno) && !PixelDeColor(vista, px, py, color) &&
+           PuntoDentroPoligono(contorno, x, y);
   };
   auto rellenar = [&](double x, double y) {
     Color(color);

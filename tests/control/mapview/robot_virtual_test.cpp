@@ -166,9 +166,9 @@ TEST_F(VistaRobot, ARescaleThatSendsEverythingFarOffTheMapDrawsNothingOfIt) {
   falso::PonerEcos(sr_buf, {});
   const std::vector<std::pair<double, double>> desplazamientos = {
       {-1e300, 0}, {1e300, 0}, {0, -1e300}, {0, 1e300}, {-1e300, 1e300}};
-  for (const auto& [dx, dy] : desplazamientos) {
-    SCOPED_TRACE(testing::Message() << dx << ", " << dy);
-    EXPECT_EQ(Errores([&] { RecalcularMapaMIL(40, dx, dy, 0, 0, 0, 0); }), "");
+  for (const auto& d : desplazamientos) {
+    SCOPED_TRACE(testing::Message() << d.first << ", " << d.second);
+    EXPECT_EQ(Errores([&] { RecalcularMapaMIL(40, d.first, d.second, 0, 0, 0, 0); }), "");
     EXPECT_EQ(Cuenta(m.buffer, 0, 0, 639, 479, kEco), 0);
     EXPECT_EQ(Cuenta(m.buffer, 0, 0, 639, 479, kNegro), 0);
   }
