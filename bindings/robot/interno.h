@@ -196,6 +196,12 @@ struct Simulador {
   bool modoPasos = false;  // cycles run only on callers' threads
   int64_t relojMs = 0;     // simulated clock
   int64_t ciclos = 0;      // cycles run; in stepping mode relojMs / 100
+  // Stepping: sfPause holds the clock at retencionMs (negative: no hold), except on the thread that
+  // set it, which would wait for itself. Those waiting at the hold, and callers of simEsperarReloj,
+  // are counted so that a stepped cycle wakes them only when there are any.
+  int64_t retencionMs = -1;
+  std::thread::id retenedor;
+  int32_t retenidos = 0, esperandoReloj = 0;
   std::chrono::steady_clock::time_point ultimoCicloReal{};
   std::chrono::steady_clock::time_point proximoCicloReal{};
 

@@ -36,6 +36,7 @@ Simulador::Simulador() {
 
 void Simulador::Reiniciar() {
   relojMs = ciclos = 0;
+  retencionMs = -1;
   ultimoCicloReal = proximoCicloReal = std::chrono::steady_clock::now();
   alConectar = alArrancar = nullptr;
   pendienteConectar = pendienteArrancar = false;
@@ -111,19 +112,36 @@ double RelojInterpolado(const Simulador& s) {
   return static_cast<double>(s.relojMs) + std::min(std::max(transcurrido, 0.0), kCicloMs - 1e-3);
 }
 
-// Stepping: moves the clock `ms` on, running every cycle it reaches; the lock is let go around
-// each cycle's callbacks and after every batch. Other threads may step meanwhile: the clock only
-// ever moves forward.
-void Avanzar(Llave& l, Simulador& s, int64_t ms) {
-  const int64_t objetivo = s.relojMs + ms;
+// Where this caller's stepping may take the clock: up to `objetivo`, or to the hold if one is
+// set before it by another thread.
+int64_t Tope(const Simulador& s, int64_t objetivo, bool retenible) {
+  if (!retenible || s.retencionMs < 0 || std::this_thread::get_id() == s.retenedor) return objetivo;
+  return std::min(objetivo, std::max(s.retencionMs, s.relojMs));
+}
+
+// Stepping: moves the clock on to `objetivo`, running every cycle it reaches; the lock is let go
+// around each cycle's callbacks and after every batch. Other threads may step meanwhile: the clock
+// only ever moves forward. A caller that can be held (sfPause) waits at the hold until it moves on;
+// false when the mode changed to paced meanwhile, with the clock short of `objetivo`.
+bool Avanzar(Llave& l, Simulador& s, int64_t objetivo, bool retenible) {
   for (;;) {
+    if (retenible && !s.modoPasos) return s.relojMs >= objetivo;
+    const int64_t tope = Tope(s, objetivo, retenible);
     const int64_t siguiente = (s.ciclos + 1) * kCicloMs;
-    if (siguiente > objetivo) {
-      s.relojMs = std::max(s.relojMs, objetivo);
-      break;
+    if (siguiente > tope) {
+      s.relojMs = std::max(s.relojMs, tope);
+      if (s.relojMs >= objetivo) break;
+      // Held: whoever waits for the clock hears that it stands at the hold (not the other held
+      // callers, which would only wake each other).
+      if (s.esperandoReloj > 0) s.cambio.notify_all();
+      ++s.retenidos;
+      s.cambio.wait(l);
+      --s.retenidos;
+      continue;
     }
     s.relojMs = siguiente;
     const Pendientes p = EjecutarCiclo(s);
+    if (s.esperandoReloj > 0 || s.retenidos > 0) s.cambio.notify_all();
     // As the cycle thread does: callers waiting get their turn after each batch.
     if (p.arrancar || p.conectar || s.ciclos % kLoteCiclos == 0) {
       l.unlock();
@@ -131,7 +149,9 @@ void Avanzar(Llave& l, Simulador& s, int64_t ms) {
       l.lock();
     }
   }
-  // Nobody waits for single stepped cycles: only a change of mode wakes the waiting threads.
+  // Nobody else waits for single stepped cycles: only a change of mode or of the hold, or a caller
+  // of simEsperarReloj, wakes the waiting threads.
+  return true;
 }
 
 // Runs the cycles that are due, at most kLoteCiclos of them, then lets go of the lock: the fair
@@ -211,8 +231,8 @@ void sfPause(int ms) {
   Simulador& s = Sim();
   Llave l(s.m);
   if (s.modoPasos) {
-    Avanzar(l, s, ms);
-    return;
+    if (Avanzar(l, s, s.relojMs + ms, true)) return;
+    // Paced while held: the rest of the wait goes by the clock.
   }
   // Nothing would move the clock (no cycle thread yet, or a callback on the cycle thread itself):
   // a plain scaled sleep.
@@ -228,10 +248,7 @@ void sfPause(int ms) {
     if (ahora >= objetivo) return;
     s.cambio.wait_for(l, std::chrono::duration<double, std::milli>((objetivo - ahora) / s.escala));
   }
-  if (s.modoPasos) {
-    const auto resto = static_cast<int64_t>(std::ceil(objetivo - static_cast<double>(s.relojMs)));
-    if (resto > 0) Avanzar(l, s, resto);
-  }
+  if (s.modoPasos) Avanzar(l, s, static_cast<int64_t>(std::ceil(objetivo)), true);
 }
 
 void sfInitControlProcs() {
@@ -347,7 +364,26 @@ void simAvanzarCiclos(int n) {
   Simulador& s = Sim();
   Llave l(s.m);
   // Stepping keeps the clock between cycles; paced, a cycle always lands on a boundary.
-  Avanzar(l, s, int64_t{n} * kCicloMs);
+  Avanzar(l, s, s.relojMs + int64_t{n} * kCicloMs, false);
+}
+
+void simRetenerReloj(int64_t ms) {
+  Simulador& s = Sim();
+  {
+    Guardia l(s.m);
+    s.retencionMs = ms < 0 ? -1 : ms;
+    s.retenedor = std::this_thread::get_id();
+  }
+  s.cambio.notify_all();
+}
+
+int64_t simEsperarReloj(int64_t ms, int esperaMaximaMs) {
+  Simulador& s = Sim();
+  Llave l(s.m);
+  ++s.esperandoReloj;
+  s.cambio.wait_for(l, std::chrono::milliseconds(std::max(esperaMaximaMs, 0)), [&] { return s.relojMs >= ms; });
+  --s.esperandoReloj;
+  return s.relojMs;
 }
 
 int64_t simTiempoMs() {

@@ -10,7 +10,8 @@
 // Time. A cycle is 100 ms of simulated time. sfStartup starts one background thread that runs the
 // cycles paced against the real clock, simulated time being `escala` times real time
 // (simFijarEscalaTiempo). In stepping mode (simModoPasos) nothing runs in the background: cycles run
-// on the thread that calls simAvanzarCiclos or sfPause, so a test decides exactly when time moves.
+// on the thread that calls simAvanzarCiclos or sfPause, so a test decides exactly when time moves
+// (and a host may hold the clock where it wants to look: simRetenerReloj).
 //
 // The real ceiling of the time scale is what the machine can run: with a world of 400 x 300 pixels
 // and sonar a cycle costs about 10 to 15 us on a current x86 core, so simulated time runs at most
@@ -91,7 +92,7 @@ ROBOT_API void sfOnStartupFn(FuncionSf fn);  // called on the next cycle after e
 // Starts the cycle thread the first time; later calls start nothing. 1 if this call started it.
 ROBOT_API int sfStartup(int, int, int);
 // Waits `ms` of simulated time. In stepping mode it advances the clock itself, running every cycle
-// it passes, so it never waits for anyone.
+// it passes, so it waits for no one but a hold of the clock (simRetenerReloj).
 ROBOT_API void sfPause(int ms);
 ROBOT_API void sfInitControlProcs();         // direct motion control at rest: speed 0, turn speed 0
 ROBOT_API void sfRunEvaluator();             // behaviours start acting on the robot
@@ -151,6 +152,15 @@ ROBOT_API int simFijarMundo(const char* fichero_bmp, double mm_por_pixel);
 ROBOT_API void simFijarEscalaTiempo(double escala);  // simulated / real time, >= 0.001 (default 1)
 ROBOT_API void simModoPasos(int activo);             // 1: stepping mode, 0: paced by the clock
 ROBOT_API void simAvanzarCiclos(int n);              // runs n cycles now on the calling thread
+// Stepping mode: the clock is held at `ms` (negative: no hold). sfPause on any other thread than
+// the caller's runs the cycles up to there and then waits, the clock standing at `ms`, until the
+// hold moves on, is lifted or the mode becomes paced; simAvanzarCiclos is never held. So a host can
+// look at every cycle of a robot that another thread's pauses drive: pose and clock stand still
+// while it looks.
+ROBOT_API void simRetenerReloj(int64_t ms);
+// Waits until the clock reads at least `ms`, or `espera_maxima_ms` of real time; returns the clock.
+// A stepped clock is looked at after every cycle and when a caller stops at the hold.
+ROBOT_API int64_t simEsperarReloj(int64_t ms, int espera_maxima_ms);
 ROBOT_API int64_t simTiempoMs();                     // simulated clock since load or reset
 ROBOT_API int simContactos();                        // touches of an obstacle since load or reset
 ROBOT_API int simContarTareas(const char* nombre);   // processes of that name in state 1 or 2

@@ -129,6 +129,48 @@ TEST_F(Arranque, SteppingPauseRunsTheCyclesItPasses) {
   EXPECT_EQ(Leer(sfRobot.ciclo), 15u);
 }
 
+// Another thread's pauses drive the clock, as the spline follower's do; the holder looks at each
+// cycle it holds, and its own pauses and steps are never held.
+TEST_F(Arranque, AHoldStopsOtherThreadsPausesWhereTheHolderLooks) {
+  sfStartup(0, 0, 1);
+  simRetenerReloj(300);
+  std::thread conductor([] {
+    for (int i = 0; i < 1000; ++i) sfPause(1);
+  });
+  EXPECT_EQ(simEsperarReloj(300, 10000), 300);
+  // Held: the clock and the cycles stand still however long the holder takes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(simTiempoMs(), 300);
+  EXPECT_EQ(Leer(sfRobot.ciclo), 3u);
+  EXPECT_EQ(simEsperarReloj(400, 1), 300);  // not there within the wait
+  simRetenerReloj(600);
+  EXPECT_EQ(simEsperarReloj(600, 10000), 600);
+  EXPECT_EQ(Leer(sfRobot.ciclo), 6u);
+  // The holder's own pause and steps pass the hold; the held thread follows from where they left it.
+  sfPause(50);
+  EXPECT_EQ(simTiempoMs(), 650);
+  simAvanzarCiclos(2);
+  EXPECT_EQ(simTiempoMs(), 850);
+  simRetenerReloj(-1);
+  conductor.join();
+  // 600 pauses before the holder's 250 ms; the one held at 600 ended with them; 399 after.
+  EXPECT_EQ(simTiempoMs(), 1249);
+  EXPECT_EQ(Leer(sfRobot.ciclo), 12u);
+}
+
+// Paced, a hold holds nothing: a thread stopped at it goes on by the clock.
+TEST_F(Arranque, AHoldLetsGoWhenTheClockBecomesPaced) {
+  simFijarEscalaTiempo(100.0);
+  sfStartup(0, 0, 1);
+  simRetenerReloj(100);
+  std::thread conductor([] { sfPause(500); });
+  EXPECT_EQ(simEsperarReloj(100, 10000), 100);
+  simModoPasos(0);
+  conductor.join();
+  EXPECT_GE(simTiempoMs(), 500);
+  simRetenerReloj(-1);
+}
+
 // A scale so slow that a cycle's real period, or a long pause's, no longer fits the clock's
 // count would make the clock race instead of crawl: refused, as a scale that is not positive.
 TEST_F(Arranque, TimeScalesOutOfRangeAreRefused) {
