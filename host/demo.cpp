@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kPasosPorGrado = 20;       // the head's position unit is 0.05 degrees
 constexpr int kLimitePan = 3000;         // ±150 degrees
 constexpr int16_t kVelocidadPan = 1000;  // steps per second
+// Stepping, the relay's unit runs this many times faster than real time: a head move in simulated
+// time then costs a tenth of its length in real time, and the head runs ahead of the simulated
+// clock by at most ten times the host's own delays between two looks.
+constexpr double kEscalaRelevoPasos = 10;
+// How long a look waits, in real time, for the head to be where the simulated clock says it is:
+// past that, a unit that lags is shown where it is.
+constexpr auto kEsperaCabezaMaxima = std::chrono::seconds(1);
 
 double Normalizar(double grados) {
   grados = std::fmod(grados, 360.0);
@@ -88,8 +96,11 @@ class Anfitrion {
   void IrA(int muestra, int32_t radioLlegada);
   void Esperar(int ciclos);
   void Paso();
+  int64_t LeerPose(Pose& r);
+  void SeguirCabeza(int64_t ms);
+  void Parar();
   void Grabar();
-  void OrientarCabeza(const Pose& r);
+  void OrientarCabeza(const Pose& r, int64_t ms);
   int Manual();
   void Mandar(const EstadoEntrada& e, const EstadoEntrada& antes);
   void EsperarCabeza();
@@ -115,6 +126,9 @@ class Anfitrion {
   bool cabeza_ = false;
   int panOrdenado_ = 0;  // the last position sent to the head
   int panLeido_ = 0;
+  // The last move sent: from where the head was, at which simulated time (ms).
+  int panDesde_ = 0;
+  int64_t giroDesdeMs_ = 0;
 
   bool camara_ = false;
   int32_t camSys_ = 0, camDisp_ = 0, camBuf_ = 0, camDig_ = 0;
@@ -127,7 +141,8 @@ class Anfitrion {
   double metaX_ = 0, metaY_ = 0;  // world mm
 
   std::vector<PasoGuion> guion_;
-  std::ofstream trayectoria_;
+  std::ofstream trayectoria_, entrada_;
+  int pasosVista_ = 0;  // looks of the view so far
   int movimientos_ = 0, llegadas_ = 0, grabaciones_ = 0;
   bool cerrado_ = false;
 };
@@ -161,7 +176,7 @@ bool Anfitrion::Preparar() {
     std::fprintf(stderr, "cannot write %s\n", (salida_ / "trayectoria.csv").c_str());
     return false;
   }
-  trayectoria_ << "ms,x_mm,y_mm,rumbo_grados,pan_grados\n";
+  trayectoria_ << "time_ms,x_mm,y_mm,heading_deg,pan_deg\n";
 
   if (!o_.guion.empty()) {
     std::string error;
@@ -264,7 +279,10 @@ int Anfitrion::ComprobarPosiciones(double& ix, double& iy, double& mx, double& m
 void Anfitrion::ConectarCabeza() {
   if (!o_.pantilt) return;
   std::string error;
-  if (!programaRelevo_.Arrancar(relevo_, (salida_ / "relevo.log").string(), error)) {
+  // Paced, the unit keeps the simulator's time scale; stepping, it runs fast and each look waits
+  // for it (SeguirCabeza).
+  const double escala = pasos_ ? kEscalaRelevoPasos : escalaTiempo_;
+  if (!programaRelevo_.Arrancar(relevo_, (salida_ / "relevo.log").string(), escala, error)) {
     std::printf("camera head: %s; going on without it\n", error.c_str());
     return;
   }
@@ -276,7 +294,7 @@ void Anfitrion::ConectarCabeza() {
   }
   cabeza_ = true;
   panLeido_ = PosicionPAN();
-  panOrdenado_ = panLeido_;
+  panOrdenado_ = panDesde_ = panLeido_;
   std::printf("camera head: relay program %d on %s, pan at %d steps\n", programaRelevo_.Pid(),
               programaRelevo_.Direccion().c_str(), panLeido_);
 }
@@ -300,7 +318,7 @@ void Anfitrion::ConectarCamara() {
 // Route nodes and spline samples, in map pixels and world mm.
 void Anfitrion::EscribirCsv() {
   std::ofstream ruta(salida_ / "ruta.csv");
-  ruta << "nodo,columna,fila,x_mm,y_mm\n";
+  ruta << "node,column,row,x_mm,y_mm\n";
   trazea::Matriu& cami = plan_.Elegida();
   for (int32_t j = 0; j <= cami.mat.Superior(1); ++j) {
     const int16_t n = cami.mat(2, j);
@@ -310,7 +328,7 @@ void Anfitrion::EscribirCsv() {
     ruta << n << ',' << plan_.v7.mat(n, 0) << ',' << plan_.v7.mat(n, 1) << ',' << x << ',' << y << '\n';
   }
   std::ofstream spline(salida_ / "spline.csv");
-  spline << "muestra,columna,fila,x_mm,y_mm\n";
+  spline << "sample,column,row,x_mm,y_mm\n";
   for (int s = 0; s <= plan_.ultima; ++s) {
     double x = 0, y = 0;
     TransfDispositivoMundo(plan_.muestras(s, 0) + 0.5, plan_.muestras(s, 1) + 0.5, &x, &y);
@@ -345,16 +363,34 @@ void Anfitrion::Esperar(int ciclos) {
   }
 }
 
-void Anfitrion::OrientarCabeza(const Pose& r) {
+// Stepping, the unit's clock is not the simulator's: the look waits until the head has come as far
+// as the last move sent would have brought it by simulated time `ms` (at kVelocidadPan, from where
+// it was), so that it turns with the robot's clock and not with the real one.
+void Anfitrion::SeguirCabeza(int64_t ms) {
   if (!cabeza_) return;
   panLeido_ = PosicionPAN();
-  if (o_.manual) return;  // the person turns it
+  if (!pasos_ || o_.manual) return;
+  const int recorrido = std::abs(panOrdenado_ - panDesde_);
+  const int64_t debido =
+      std::min<int64_t>(recorrido, (ms - giroDesdeMs_) * kVelocidadPan / 1000);  // steps by now
+  const int sentido = panOrdenado_ >= panDesde_ ? 1 : -1;
+  const auto limite = std::chrono::steady_clock::now() + kEsperaCabezaMaxima;
+  while ((panLeido_ - panDesde_) * sentido < debido && std::chrono::steady_clock::now() < limite) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    panLeido_ = PosicionPAN();
+  }
+}
+
+void Anfitrion::OrientarCabeza(const Pose& r, int64_t ms) {
+  if (!cabeza_ || o_.manual) return;  // manual: the person turns it
   const double haciaMeta = std::atan2(-(metaX_ - r.x), metaY_ - r.y) * 180.0 / kPi;
   const int quiero =
       std::clamp(static_cast<int>(std::lround(Normalizar(haciaMeta - r.rumbo) * kPasosPorGrado)), -kLimitePan,
                  kLimitePan);
   if (std::abs(quiero - panOrdenado_) >= kPasosPorGrado) {
     GirarPanHastaAnguloN(static_cast<int16_t>(quiero), kVelocidadPan);
+    panDesde_ = panLeido_;
+    giroDesdeMs_ = ms;
     panOrdenado_ = quiero;
   }
 }
@@ -363,14 +399,36 @@ void Anfitrion::OrientarCabeza(const Pose& r) {
 // and a camera frame.
 void Anfitrion::Paso() {
   Pose r;
-  GetRobotPosition(&r.x, &r.y, &r.rumbo);
-  OrientarCabeza(r);
+  const int64_t ms = LeerPose(r);
+  SeguirCabeza(ms);
+  OrientarCabeza(r, ms);
   const double pan = static_cast<double>(panLeido_) / kPasosPorGrado;
   ActualizarVista(r.x, r.y, r.rumbo, pan, 0);
   PintarPuntoTrayectoria(r.x, r.y);
   if (camara_) CaptarImagenCamaraMIL(camDig_, camBuf_);
-  trayectoria_ << simTiempoMs() << ',' << r.x << ',' << r.y << ',' << r.rumbo << ',' << pan << '\n';
+  trayectoria_ << ms << ',' << r.x << ',' << r.y << ',' << r.rumbo << ',' << pan << '\n';
   if (!ventanas_->Bombear()) ventanaCerrada_ = true;
+  ++pasosVista_;
+  if (std::find(o_.pararEn.begin(), o_.pararEn.end(), pasosVista_) != o_.pararEn.end()) Parar();
+}
+
+// The pose with the simulated time it belongs to: read again when a cycle ran meanwhile.
+int64_t Anfitrion::LeerPose(Pose& r) {
+  for (;;) {
+    const int64_t ms = simTiempoMs();
+    GetRobotPosition(&r.x, &r.y, &r.rumbo);
+    if (simTiempoMs() == ms) return ms;
+  }
+}
+
+// The map view as it shows now, for whoever looks at the window at this step; nothing moves on
+// until a line comes on standard input (or it ends).
+void Anfitrion::Parar() {
+  const std::string fichero = "vista-" + std::to_string(pasosVista_) + ".png";
+  GuardarBufferPng(buffer_, (salida_ / fichero).string());
+  std::printf("step %d: the map view is in %s; Enter goes on\n", pasosVista_, fichero.c_str());
+  std::string linea;
+  std::getline(std::cin, linea);
 }
 
 // The map view as it shows now, into the next free recording of the output folder.
@@ -385,18 +443,27 @@ void Anfitrion::Grabar() {
 void Anfitrion::IrA(int muestra, int32_t radioLlegada) {
   // The last move goes to the goal as given, not to its pixel.
   const Pose meta = muestra == plan_.ultima ? Pose{metaX_, metaY_, 0} : MuestraAMundo(plan_, muestra);
+  int64_t proximaVista = (simTiempoMs() / robot::kCicloMs + 1) * robot::kCicloMs;
+  if (pasos_) simRetenerReloj(proximaVista);
   SeguirSpline(static_cast<int>(std::lround(meta.x)), static_cast<int>(std::lround(meta.y)), 0, 400,
                radioLlegada, 0, 90);
-  // Paced, one look a cycle; stepping, as often as the host can, since the robot's run goes as
-  // fast as the spline thread's pauses let it.
+  // Paced, one look a cycle. Stepping, the clock is held at each cycle until the host has looked,
+  // so it sees every pose however fast the spline thread's pauses run the robot.
   const auto periodo = std::chrono::duration<double, std::milli>(pasos_ ? 0.0 : 100.0 / escalaTiempo_);
   while (ThreadState() != 1) {
-    Paso();
-    if (pasos_)
-      std::this_thread::yield();
-    else
+    if (pasos_) {
+      // The wait is short so that the end of the move is seen soon.
+      if (simEsperarReloj(proximaVista, 1) < proximaVista) continue;
+      Paso();
+      proximaVista += robot::kCicloMs;
+      simRetenerReloj(proximaVista);
+    } else {
+      Paso();
       std::this_thread::sleep_for(periodo);
+    }
   }
+  if (pasos_) simRetenerReloj(-1);
+  Paso();  // where the move ended
   ++movimientos_;
   Pose r;
   GetRobotPosition(&r.x, &r.y, &r.rumbo);
@@ -548,6 +615,9 @@ int Anfitrion::Manual() {
     std::printf("manual: no input source starts; nothing to drive with\n");
     return kHecho;
   }
+  entrada_.open(salida_ / "entrada.csv");
+  entrada_ << "tick,time_ms,device_up,device_down,device_right,device_left,device_fire,keys_up,keys_down,"
+              "keys_right,keys_left,keys_fire\n";
   std::printf("manual: arrows or joystick drive; with fire held they move the head; fire records\n");
   EstadoEntrada antes{};
   int ticks = 0;
@@ -564,6 +634,10 @@ int Anfitrion::Manual() {
     }
     if (ventanaCerrada_) break;
     const EstadoEntrada d = DirectInputPollDevice(), k = NonDirectInputPollDevice();
+    // Line by line, so that whoever presses the keys can follow what the polls read.
+    entrada_ << ticks << ',' << simTiempoMs() << ',' << d.arriba << ',' << d.abajo << ',' << d.derecha << ','
+             << d.izquierda << ',' << d.disparo << ',' << k.arriba << ',' << k.abajo << ',' << k.derecha << ','
+             << k.izquierda << ',' << k.disparo << std::endl;
     const EstadoEntrada e{d.arriba | k.arriba, d.abajo | k.abajo, d.derecha | k.derecha,
                           d.izquierda | k.izquierda, d.disparo | k.disparo};
     Mandar(e, antes);

@@ -172,6 +172,19 @@ bool Analizar(int argc, char** argv, Opciones& o, std::string& error) {
       bien = valor(o.relevo);
     } else if (a == "--grabar-cada") {
       bien = entero(o.grabarCada, 1, 1000, "a count of moves from 1 to 1000");
+    } else if (a == "--parar-en") {
+      if (!valor(v)) return false;
+      o.pararEn.clear();
+      for (size_t desde = 0;;) {
+        const size_t coma = v.find(',', desde);
+        int64_t n = 0;
+        if (!Entero(v.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde), 1,
+                    std::numeric_limits<int32_t>::max(), n))
+          return malo(v, "step numbers from 1, comma-separated");
+        o.pararEn.push_back(static_cast<int32_t>(n));
+        if (coma == std::string::npos) break;
+        desde = coma + 1;
+      }
     } else {
       error = "unknown option " + a + " (--help lists them)";
       return false;
@@ -228,16 +241,22 @@ it through the control library, with the camera head kept turned to the goal.
                        (the first camera found, else synthetic frames)
   --relevo PROGRAM     the pan-tilt relay program (the one installed or built with this host)
   --grabar-cada N      moves between recordings of the map view (3)
+  --parar-en N,M...    at these steps of the view (from 1; stepping, one a cycle of 100 ms),
+                       write the map view as it shows to vista-N.png, say so and wait for a
+                       line on standard input (Enter), so that the window can be looked at
   --help               this text
   --version            the program's version
 
 Windows: with a display (DISPLAY set) the map view and the camera show live in windows of their
-own; without one nothing is shown and the run is the same.
+own, side by side; without one, or with one that cannot be opened (one line says so), nothing
+is shown and the run is the same.
 
 Output folder: mapa.bmp (the saved map), 1-roadmap.png, 2-route.png, 3-final.png (the planner's
-canvas), routes.png (both searches' routes), ruta.csv, spline.csv, trayectoria.csv, vista.png
-(the final map view), camara.png (the last camera frame), mio00.tif ... (the recordings, made
-from inside the folder; those of an earlier run are removed first), relevo.log.
+canvas), routes.png (both searches' routes, with a legend), ruta.csv, spline.csv,
+trayectoria.csv (each step's simulated time with the pose of that time, and the head's pan),
+entrada.csv (with --manual: each cycle's flags of both polls), vista.png (the final map view),
+camara.png (the last camera frame), mio00.tif ... (the recordings, made from inside the folder;
+those of an earlier run are removed first), relevo.log.
 
 Exit status:
   0  the robot reached the goal

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace anfitrion {
 
@@ -51,6 +52,7 @@ struct Opciones {
   std::string camaraDispositivo;  // empty: the first camera found, else synthetic frames
   std::string relevo;             // the relay program; empty: the one built with the host
   int32_t grabarCada = 3;         // moves between recordings of the map view
+  std::vector<int32_t> pararEn;   // looks of the view (from 1) at which the host shows and waits
   bool ayuda = false;
   bool version = false;
 };

@@ -12,9 +12,10 @@ class ProgramaRelevo {
   ProgramaRelevo& operator=(const ProgramaRelevo&) = delete;
   ~ProgramaRelevo() { Parar(); }
 
-  // Starts `programa` on a free address of 127.0.0.0/8, its output into `registro`; true once it
-  // listens. False, with the reason, when it cannot be started or never listens.
-  bool Arrancar(const std::string& programa, const std::string& registro, std::string& error);
+  // Starts `programa` on a free address of 127.0.0.0/8, its unit's time `escala` times real time,
+  // its output into `registro`; true once it listens. False, with the reason, when it cannot be
+  // started or never listens.
+  bool Arrancar(const std::string& programa, const std::string& registro, double escala, std::string& error);
   // Ends the child by its pid and waits for it; nothing when none runs.
   void Parar();
   const std::string& Direccion() const { return direccion_; }

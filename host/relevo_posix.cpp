@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -54,7 +55,8 @@ Arranque Esperar(int pid, const std::string& registro) {
 
 }  // namespace
 
-bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& registro, std::string& error) {
+bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& registro, double escala,
+                              std::string& error) {
   Parar();
   std::mt19937 azar{std::random_device{}()};
   for (int intento = 0; intento < 20; ++intento) {
@@ -63,8 +65,9 @@ bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& re
     posix_spawn_file_actions_init(&acciones);
     posix_spawn_file_actions_addopen(&acciones, 1, registro.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
-    // The unit runs ten times faster than real time, so the head keeps up with a fast simulation.
-    const char* argv[] = {programa.c_str(), direccion.c_str(), "--escala", "10", nullptr};
+    char textoEscala[32];
+    std::snprintf(textoEscala, sizeof textoEscala, "%g", escala);
+    const char* argv[] = {programa.c_str(), direccion.c_str(), "--escala", textoEscala, nullptr};
     pid_t pid = -1;
     const int e = posix_spawn(&pid, programa.c_str(), &acciones, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&acciones);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -94,6 +95,45 @@ TEST_F(WholeRoad, ExitsWithZeroAndEndsWithinTheSuccessRadiusOfTheGoal) {
   EXPECT_EQ(recorrido.front()[2], 2000);
   EXPECT_EQ(recorrido.front()[3], 90);
   EXPECT_NE(ejecucion_.salida.find(", 0 contacts"), std::string::npos) << ejecucion_.salida;
+}
+
+// Each row's time is its pose's: no row runs faster than the robot can, none is more than two
+// cycles after the one before, so the trail shows the whole drive.
+TEST_F(WholeRoad, TrajectoryRowsTakeEachPoseWithItsTimeAtLeastEveryTwoCycles) {
+  ASSERT_EQ(Leer(carpeta_ / "trayectoria.csv").substr(0, 38), "time_ms,x_mm,y_mm,heading_deg,pan_deg\n");
+  const auto recorrido = Filas(carpeta_ / "trayectoria.csv");
+  ASSERT_GE(recorrido.size(), 200u);  // 51 s of simulated time
+  for (size_t i = 1; i < recorrido.size(); ++i) {
+    const auto &a = recorrido[i - 1], &b = recorrido[i];
+    const double ms = b[0] - a[0];
+    EXPECT_GE(ms, 0) << "row " << i;
+    EXPECT_LE(ms, 2 * robot::kCicloMs) << "row " << i;
+    EXPECT_LE(std::hypot(b[1] - a[1], b[2] - a[2]), robot::kVelMax * ms / 1000 + 1) << "row " << i;
+  }
+}
+
+// The head turns towards the goal as the simulated clock runs: between two rows it comes as far
+// towards where the first row's pose wanted it as its speed (1000 steps, 50 degrees, a second)
+// allows, a degree less at most (the host sends a turn when the wanted pan moved by a degree).
+TEST_F(WholeRoad, TheHeadTurnsTowardsTheGoalAtItsOwnSpeedInSimulatedTime) {
+  const auto recorrido = Filas(carpeta_ / "trayectoria.csv");
+  ASSERT_GE(recorrido.size(), 2u);
+  auto deseado = [](const std::vector<double>& p) {
+    double g = std::atan2(-(kMetaX - p[1]), kMetaY - p[2]) * 180 / M_PI - p[3];
+    g = std::fmod(g, 360);
+    if (g > 180) g -= 360;
+    if (g <= -180) g += 360;
+    return std::clamp(g, -150.0, 150.0);
+  };
+  double mayor = 0;
+  for (size_t i = 1; i < recorrido.size(); ++i) {
+    const auto &a = recorrido[i - 1], &b = recorrido[i];
+    const double falta = deseado(a) - a[4];
+    const double debido = std::copysign(std::min(std::fabs(falta), 50 * (b[0] - a[0]) / 1000), falta);
+    EXPECT_GE((b[4] - a[4]) * (falta < 0 ? -1 : 1), std::fabs(debido) - 1) << "row " << i;
+    mayor = std::max(mayor, std::fabs(b[4]));
+  }
+  EXPECT_GT(mayor, 60);  // the goal is far to the right of the start's heading
 }
 
 // The body's disc around every pose the host saw keeps off the black pixels of the saved map, and
