@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/leyenda.h"
 #include <imaging/imaging.h>
 
 namespace anfitrion {
@@ -229,6 +230,11 @@ void DibujarRutas(const MapaGuardado& mapa, const Plan& plan, const std::string&
       for (int64_t dx = -3; dx <= 3; ++dx)
         if (dx * dx + dy * dy <= 9) pintar(plan.v7.mat(n, 0) + dx, plan.v7.mat(n, 1) + dy, 220, 0, 0);
   }
+  std::vector<LineaLeyenda> leyenda;
+  if (plan.nodosCorta > 0) leyenda.push_back({"shortest route", 0, 60, 255});
+  if (plan.nodosPublicada > 0) leyenda.push_back({"published search's route", 255, 140, 0});
+  leyenda.push_back({"start and goal", 220, 0, 0});
+  DibujarLeyenda(img, leyenda);
   imaging::GuardarPng(fichero, img);
 }
 

@@ -201,6 +201,35 @@ TEST_F(WholeRoad, LeavesEveryOutputAndEachOneDecodes) {
   EXPECT_TRUE(Leer(carpeta_ / "relevo.log").starts_with("listening"));
 }
 
+// The legend's strokes: twelve pixels of a route's colour, two rows high, white above and below.
+TEST_F(WholeRoad, RoutesPictureCarriesALegendOfItsColours) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, (carpeta_ / "routes.png").c_str()));
+  png.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> p(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, p.data(), 0, nullptr));
+  const int ancho = static_cast<int>(png.width), alto = static_cast<int>(png.height);
+  auto es = [&](int x, int y, int r, int g, int b) {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(ancho) + static_cast<size_t>(x)) * 3;
+    return p[i] == r && p[i + 1] == g && p[i + 2] == b;
+  };
+  auto trazo = [&](int r, int g, int b) {
+    for (int y = 1; y + 2 < alto; ++y)
+      for (int x = 0; x + 12 <= ancho; ++x) {
+        bool si = true;
+        for (int k = 0; k < 12 && si; ++k)
+          si = es(x + k, y, r, g, b) && es(x + k, y + 1, r, g, b) && es(x + k, y - 1, 255, 255, 255) &&
+               es(x + k, y + 2, 255, 255, 255);
+        if (si) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(trazo(0, 60, 255)) << "shortest route";
+  EXPECT_TRUE(trazo(220, 0, 0)) << "start and goal";
+  EXPECT_FALSE(trazo(255, 140, 0)) << "the published search found no route here";
+}
+
 // The relay's own log: the last position query it answered reads the last position it was sent.
 TEST_F(WholeRoad, LeavesTheHeadAtItsLastCommandedPosition) {
   const std::string registro = Leer(carpeta_ / "relevo.log");
