@@ -19,7 +19,11 @@ class VentanasSdl : public Ventanas {
       : pantalla_(std::move(pantalla)), controlador_(std::move(controlador)) {}
   ~VentanasSdl() override {
     for (SDL_Window* v : ventanas_) SDL_DestroyWindow(v);
-    if (iniciado_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!iniciado_) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // What SDL set up beside its subsystems (its session bus connection among it) goes with the last
+    // of them.
+    if (SDL_WasInit(0) == 0) SDL_Quit();
   }
   void* Abrir(const std::string& titulo, int ancho, int alto) override {
     if (pantalla_.empty()) return nullptr;

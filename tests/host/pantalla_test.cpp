@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -205,11 +206,15 @@ class LiveWindows : public testing::Test {
                                                                           ->name()));
     fs::remove_all(carpeta_);
   }
-  // The host on the test's display, with SDL's own choice of driver.
+  // The host on the test's display, with SDL's own choice of driver. Under AddressSanitizer its
+  // leak check is off here: the display's client libraries that SDL loads (and unloads before the
+  // check) keep allocations it cannot tell from ours; the headless tests check the host's own.
   bool LanzarAnfitrion(Hijo& h, std::vector<std::string> argumentos) {
     argumentos.insert(argumentos.begin(), {TRAZEA_DEMO, "--salida", carpeta_.string()});
-    return h.Lanzar(argumentos,
-                    Entorno({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=" + servidor_->Nombre()}));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string opciones = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    return h.Lanzar(argumentos, Entorno({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS"},
+                                        {"DISPLAY=" + servidor_->Nombre(), opciones}));
   }
   // Runs xdotool on the test's display; true when it ended well.
   bool Xdotool(std::vector<std::string> argumentos) {
@@ -230,7 +235,7 @@ TEST_F(LiveWindows, TheMapViewWindowShowsTheMapViewsPixelsAtTwoMomentsOfTheDrive
   Conexion x(servidor_->Nombre());
   ASSERT_TRUE(x.Abierta());
   Hijo h;
-  ASSERT_TRUE(LanzarAnfitrion(h, {"--escala-tiempo", "0", "--parar-en", "15,300"}));
+  ASSERT_TRUE(LanzarAnfitrion(h, {"--escala-tiempo", "0", "--sin-camara", "--parar-en", "15,300"}));
   std::vector<Imagen> vistas;
   for (int momento = 0; momento < 2; ++momento) {
     const auto m = h.Esperar(std::regex(R"(^step (\d+): the map view is in (\S+);)"), std::chrono::seconds(120));
