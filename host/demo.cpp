@@ -46,7 +46,7 @@ constexpr int16_t kVelocidadPan = 1000;  // steps per second
 // clock by at most ten times the host's own delays between two looks.
 constexpr double kEscalaRelevoPasos = 10;
 // How long a look waits, in real time, for the head to be where the simulated clock says it is:
-// past that, a unit that lags is shown where it is.
+// past that, a unit that lags is shown where it is, and no later look waits for it.
 constexpr auto kEsperaCabezaMaxima = std::chrono::seconds(1);
 
 double Normalizar(double grados) {
@@ -129,6 +129,7 @@ class Anfitrion {
   // The last move sent: from where the head was, at which simulated time (ms).
   int panDesde_ = 0;
   int64_t giroDesdeMs_ = 0;
+  bool cabezaRezagada_ = false;  // a look waited in vain: the unit is not followed any more
 
   bool camara_ = false;
   int32_t camSys_ = 0, camDisp_ = 0, camBuf_ = 0, camDig_ = 0;
@@ -369,13 +370,19 @@ void Anfitrion::Esperar(int ciclos) {
 void Anfitrion::SeguirCabeza(int64_t ms) {
   if (!cabeza_) return;
   panLeido_ = PosicionPAN();
-  if (!pasos_ || o_.manual) return;
+  if (!pasos_ || o_.manual || cabezaRezagada_) return;
   const int recorrido = std::abs(panOrdenado_ - panDesde_);
   const int64_t debido =
       std::min<int64_t>(recorrido, (ms - giroDesdeMs_) * kVelocidadPan / 1000);  // steps by now
   const int sentido = panOrdenado_ >= panDesde_ ? 1 : -1;
   const auto limite = std::chrono::steady_clock::now() + kEsperaCabezaMaxima;
-  while ((panLeido_ - panDesde_) * sentido < debido && std::chrono::steady_clock::now() < limite) {
+  while ((panLeido_ - panDesde_) * sentido < debido) {
+    if (std::chrono::steady_clock::now() >= limite) {
+      std::printf("camera head: at %d steps, %d short of where it should be by now; not waited for any more\n",
+                  panLeido_, static_cast<int>(debido) - (panLeido_ - panDesde_) * sentido);
+      cabezaRezagada_ = true;
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     panLeido_ = PosicionPAN();
   }
