@@ -230,25 +230,28 @@ void sfPause(int ms) {
   if (ms <= 0) return;
   Simulador& s = Sim();
   Llave l(s.m);
+  double objetivo = 0;  // simulated ms at which the pause ends
   if (s.modoPasos) {
+    objetivo = static_cast<double>(s.relojMs + ms);
     if (Avanzar(l, s, s.relojMs + ms, true)) return;
     // Paced while held: the rest of the wait goes by the clock.
+  } else {
+    objetivo = RelojInterpolado(s) + ms;
   }
   // Nothing would move the clock (no cycle thread yet, or a callback on the cycle thread itself):
   // a plain scaled sleep.
   if (!s.arrancado || std::this_thread::get_id() == s.idHilo) {
-    const double real = ms / s.escala;
+    const double real = (objetivo - RelojInterpolado(s)) / s.escala;
     l.unlock();
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(real));
+    if (real > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(real));
     return;
   }
-  const double objetivo = RelojInterpolado(s) + ms;
   while (!s.modoPasos) {
     const double ahora = RelojInterpolado(s);
     if (ahora >= objetivo) return;
     s.cambio.wait_for(l, std::chrono::duration<double, std::milli>((objetivo - ahora) / s.escala));
   }
-  if (s.modoPasos) Avanzar(l, s, static_cast<int64_t>(std::ceil(objetivo)), true);
+  Avanzar(l, s, static_cast<int64_t>(std::ceil(objetivo)), true);
 }
 
 void sfInitControlProcs() {

@@ -129,14 +129,12 @@ TEST_F(Arranque, SteppingPauseRunsTheCyclesItPasses) {
   EXPECT_EQ(Leer(sfRobot.ciclo), 15u);
 }
 
-// Another thread's pauses drive the clock, as the spline follower's do; the holder looks at each
+// Another thread's pause drives the clock, as the spline follower's do; the holder looks at each
 // cycle it holds, and its own pauses and steps are never held.
 TEST_F(Arranque, AHoldStopsOtherThreadsPausesWhereTheHolderLooks) {
   sfStartup(0, 0, 1);
   simRetenerReloj(300);
-  std::thread conductor([] {
-    for (int i = 0; i < 1000; ++i) sfPause(1);
-  });
+  std::thread conductor([] { sfPause(1000); });
   EXPECT_EQ(simEsperarReloj(300, 10000), 300);
   // Held: the clock and the cycles stand still however long the holder takes.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -153,21 +151,25 @@ TEST_F(Arranque, AHoldStopsOtherThreadsPausesWhereTheHolderLooks) {
   EXPECT_EQ(simTiempoMs(), 850);
   simRetenerReloj(-1);
   conductor.join();
-  // 600 pauses before the holder's 250 ms; the one held at 600 ended with them; 399 after.
-  EXPECT_EQ(simTiempoMs(), 1249);
-  EXPECT_EQ(Leer(sfRobot.ciclo), 12u);
+  // The held pause ends where it was to end from the start.
+  EXPECT_EQ(simTiempoMs(), 1000);
+  EXPECT_EQ(Leer(sfRobot.ciclo), 10u);
 }
 
-// Paced, a hold holds nothing: a thread stopped at it goes on by the clock.
+// Paced, a hold holds nothing: a pause stopped at it goes on by the clock, to where it was to end.
 TEST_F(Arranque, AHoldLetsGoWhenTheClockBecomesPaced) {
-  simFijarEscalaTiempo(100.0);
   sfStartup(0, 0, 1);
   simRetenerReloj(100);
-  std::thread conductor([] { sfPause(500); });
+  std::atomic<int64_t> fin{-1};
+  std::thread conductor([&] {
+    sfPause(500);
+    fin = simTiempoMs();
+  });
   EXPECT_EQ(simEsperarReloj(100, 10000), 100);
-  simModoPasos(0);
+  simModoPasos(0);  // real time: the 400 ms left take 0.4 s
   conductor.join();
-  EXPECT_GE(simTiempoMs(), 500);
+  EXPECT_GE(fin.load(), 500);
+  EXPECT_LT(fin.load(), 600) << "the pause started over when the clock became paced";
   simRetenerReloj(-1);
 }
 
