@@ -252,7 +252,7 @@ own, side by side; without one, or with one that cannot be opened (one line says
 is shown and the run is the same.
 
 Output folder: mapa.bmp (the saved map), 1-roadmap.png, 2-route.png, 3-final.png (the planner's
-canvas), routes.png (both searches' routes, with a legend), ruta.csv, spline.csv,
+canvas), routes.png (the route searched, with a legend), ruta.csv, spline.csv,
 trayectoria.csv (each step's simulated time with the pose of that time, and the head's pan),
 entrada.csv (with --manual: each cycle's flags of both polls), vista.png (the final map view),
 camara.png (the last camera frame), mio00.tif ... (the recordings, made from inside the folder;

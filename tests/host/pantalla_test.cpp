@@ -189,7 +189,7 @@ class ServidorX {
   std::string nombre_;
 };
 
-class LiveWindows : public testing::Test {
+class VentanasVivas : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     servidor_ = new ServidorX;
@@ -231,7 +231,7 @@ class LiveWindows : public testing::Test {
 
 // Every pixel of the window is the map view's pixel under it (the window shows small maps twice
 // as large), at an early step of the drive and at a late one, which differ.
-TEST_F(LiveWindows, TheMapViewWindowShowsTheMapViewsPixelsAtTwoMomentsOfTheDrive) {
+TEST_F(VentanasVivas, TheMapViewWindowShowsTheMapViewsPixelsAtTwoMomentsOfTheDrive) {
   Conexion x(servidor_->Nombre());
   ASSERT_TRUE(x.Abierta());
   Hijo h;
@@ -286,7 +286,7 @@ struct Teclas {
 // keyboard) and the window system's keyboard every cycle and writes both to entrada.csv: each
 // set of keys held shows there, and all flags fall back to 0 once they are let go. Closing the
 // window ends the run.
-TEST_F(LiveWindows, TheKeyboardPollsOfManualDrivingReadTheKeysPressedOnTheServer) {
+TEST_F(VentanasVivas, TheKeyboardPollsOfManualDrivingReadTheKeysPressedOnTheServer) {
   if (fs::exists("/dev/input/js0")) GTEST_SKIP() << "a joystick is attached: the device poll reads it";
   Conexion x(servidor_->Nombre());
   ASSERT_TRUE(x.Abierta());
