@@ -378,8 +378,9 @@ void Anfitrion::SeguirCabeza(int64_t ms) {
   const auto limite = std::chrono::steady_clock::now() + kEsperaCabezaMaxima;
   while ((panLeido_ - panDesde_) * sentido < debido) {
     if (std::chrono::steady_clock::now() >= limite) {
-      std::printf("camera head: at %d steps, %d short of where it should be by now; not waited for any more\n",
-                  panLeido_, static_cast<int>(debido) - (panLeido_ - panDesde_) * sentido);
+      std::printf(
+          "camera head: at %d steps, %d short of where it should be by now; not waited for any more\n",
+          panLeido_, static_cast<int>(debido) - (panLeido_ - panDesde_) * sentido);
       cabezaRezagada_ = true;
       return;
     }
@@ -643,8 +644,8 @@ int Anfitrion::Manual() {
     const EstadoEntrada d = DirectInputPollDevice(), k = NonDirectInputPollDevice();
     // Line by line, so that whoever presses the keys can follow what the polls read.
     entrada_ << ticks << ',' << simTiempoMs() << ',' << d.arriba << ',' << d.abajo << ',' << d.derecha << ','
-             << d.izquierda << ',' << d.disparo << ',' << k.arriba << ',' << k.abajo << ',' << k.derecha << ','
-             << k.izquierda << ',' << k.disparo << std::endl;
+             << d.izquierda << ',' << d.disparo << ',' << k.arriba << ',' << k.abajo << ',' << k.derecha
+             << ',' << k.izquierda << ',' << k.disparo << std::endl;
     const EstadoEntrada e{d.arriba | k.arriba, d.abajo | k.abajo, d.derecha | k.derecha,
                           d.izquierda | k.izquierda, d.disparo | k.disparo};
     Mandar(e, antes);

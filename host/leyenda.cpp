@@ -69,7 +69,8 @@ void DibujarLeyenda(imaging::Imagen& img, const std::vector<LineaLeyenda>& linea
     int n = 0;
     for (int y = std::max(y0, 0); y < std::min(y0 + alto, img.alto); ++y)
       for (int x = std::max(x0, 0); x < std::min(x0 + ancho, img.ancho); ++x) {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(img.ancho) + static_cast<size_t>(x)) * 3;
+        const size_t i =
+            (static_cast<size_t>(y) * static_cast<size_t>(img.ancho) + static_cast<size_t>(x)) * 3;
         n += img.rgb.compare(i, 3, "\xff\xff\xff") != 0;
       }
     return n;
@@ -100,7 +101,8 @@ void DibujarLeyenda(imaging::Imagen& img, const std::vector<LineaLeyenda>& linea
       const Letra& f = Forma(c);
       for (int fila = 0; fila < kAltoLetra; ++fila)
         for (int col = 0; col < kAnchoLetra; ++col)
-          if ((f[static_cast<size_t>(fila)] >> (kAnchoLetra - 1 - col)) & 1) pintar(x0 + col, y0 + fila, 0, 0, 0);
+          if ((f[static_cast<size_t>(fila)] >> (kAnchoLetra - 1 - col)) & 1)
+            pintar(x0 + col, y0 + fila, 0, 0, 0);
       x0 += kAnchoLetra + 1;
     }
     y0 += kRenglon;

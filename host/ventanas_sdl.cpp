@@ -33,8 +33,8 @@ class VentanasSdl : public Ventanas {
       const char* propio = std::getenv("SDL_VIDEODRIVER");
       if (propio == nullptr || *propio == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, controlador_.c_str());
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "display %s cannot be opened (%s): going on without windows\n", pantalla_.c_str(),
-                     SDL_GetError());
+        std::fprintf(stderr, "display %s cannot be opened (%s): going on without windows\n",
+                     pantalla_.c_str(), SDL_GetError());
         pantalla_.clear();
         return nullptr;
       }
@@ -64,8 +64,8 @@ class VentanasSdl : public Ventanas {
 
  private:
   static constexpr int kSeparacion = 8;  // pixels between two windows
-  std::string pantalla_;     // the display's name; empty: none
-  std::string controlador_;  // SDL's video driver for it
+  std::string pantalla_;                 // the display's name; empty: none
+  std::string controlador_;              // SDL's video driver for it
   int siguienteX_ = 0;
   bool iniciado_ = false;
   bool cerrada_ = false;

@@ -384,7 +384,8 @@ int64_t simEsperarReloj(int64_t ms, int esperaMaximaMs) {
   Simulador& s = Sim();
   Llave l(s.m);
   ++s.esperandoReloj;
-  s.cambio.wait_for(l, std::chrono::milliseconds(std::max(esperaMaximaMs, 0)), [&] { return s.relojMs >= ms; });
+  s.cambio.wait_for(l, std::chrono::milliseconds(std::max(esperaMaximaMs, 0)),
+                    [&] { return s.relojMs >= ms; });
   --s.esperandoReloj;
   return s.relojMs;
 }

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +37,8 @@ using prueba::Ventana;
 using Reloj = std::chrono::steady_clock;
 
 // The environment of this process without the variables named, plus those given.
-std::vector<std::string> Entorno(const std::vector<std::string>& quitar, const std::vector<std::string>& poner) {
+std::vector<std::string> Entorno(const std::vector<std::string>& quitar,
+                                 const std::vector<std::string>& poner) {
   std::vector<std::string> e = poner;
   for (char** v = environ; *v != nullptr; ++v) {
     const std::string s = *v;
@@ -201,9 +202,8 @@ class VentanasVivas : public testing::Test {
   }
   void SetUp() override {
     if (!motivo_.empty()) GTEST_SKIP() << motivo_;
-    carpeta_ = fs::path(CARPETA_PRUEBAS) / ("pantalla_" + std::string(testing::UnitTest::GetInstance()
-                                                                          ->current_test_info()
-                                                                          ->name()));
+    carpeta_ = fs::path(CARPETA_PRUEBAS) /
+               ("pantalla_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(carpeta_);
   }
   // The host on the test's display, with SDL's own choice of driver. Under AddressSanitizer its
@@ -212,7 +212,8 @@ class VentanasVivas : public testing::Test {
   bool LanzarAnfitrion(Hijo& h, std::vector<std::string> argumentos) {
     argumentos.insert(argumentos.begin(), {TRAZEA_DEMO, "--salida", carpeta_.string()});
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string opciones = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    const std::string opciones =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
     return h.Lanzar(argumentos, Entorno({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS"},
                                         {"DISPLAY=" + servidor_->Nombre(), opciones}));
   }
@@ -238,7 +239,8 @@ TEST_F(VentanasVivas, TheMapViewWindowShowsTheMapViewsPixelsAtTwoMomentsOfTheDri
   ASSERT_TRUE(LanzarAnfitrion(h, {"--escala-tiempo", "0", "--sin-camara", "--parar-en", "15,300"}));
   std::vector<Imagen> vistas;
   for (int momento = 0; momento < 2; ++momento) {
-    const auto m = h.Esperar(std::regex(R"(^step (\d+): the map view is in (\S+);)"), std::chrono::seconds(120));
+    const auto m =
+        h.Esperar(std::regex(R"(^step (\d+): the map view is in (\S+);)"), std::chrono::seconds(120));
     ASSERT_TRUE(m) << h.Todo();
     const auto vista = LeerPng(carpeta_ / (*m)[2].str());
     ASSERT_TRUE(vista) << (*m)[2];
@@ -256,7 +258,8 @@ TEST_F(VentanasVivas, TheMapViewWindowShowsTheMapViewsPixelsAtTwoMomentsOfTheDri
         const int zoom = pantalla->ancho / vista->ancho;
         distintos = 0;
         for (int y = 0; y < pantalla->alto; ++y)
-          for (int c = 0; c < pantalla->ancho; ++c) distintos += pantalla->En(c, y) != vista->En(c / zoom, y / zoom);
+          for (int c = 0; c < pantalla->ancho; ++c)
+            distintos += pantalla->En(c, y) != vista->En(c / zoom, y / zoom);
       }
       if (distintos != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
