@@ -355,9 +355,10 @@ INSTANTIATE_TEST_SUITE_P(
               .argumentos = {"--mapa", kOficina, "--meta", "13300,9300"},
               .estado = 3,
               .linea = "goal (13300, 9300) mm is outside the map or on an obstacle"},
-        // At a radius of 700 mm the robot is wider than the office's 1.2 m doors.
+        // At a radius of 700 mm the robot is wider than the office's 1.2 m doors. The time cap is
+        // far off, so the node cap ends it on a machine however slow or busy.
         Fallo{.nombre = "no_route",
-              .argumentos = {"--mapa", kOficina, "--radio", "700", "--presupuesto", "1500,1000"},
+              .argumentos = {"--mapa", kOficina, "--radio", "700", "--presupuesto", "1500,60000"},
               .estado = 4,
               .linea = "no route: start and goal not joined after 1500 nodes and "},
         Fallo{.nombre = "no_published_route",

@@ -99,7 +99,10 @@ class Hijo {
     close(out[1]);
     entrada_ = in[1];
     salida_ = out[0];
-    if (r != 0) pid_ = -1;
+    if (r != 0) {
+      pid_ = -1;
+      errno = r;  // for the caller's message
+    }
     return r == 0;
   }
 
