@@ -2,7 +2,8 @@
 JOBS   ?= $(shell nproc)
 CMAKE  := cmake -G Ninja -Wno-dev
 PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-          libpng-dev libtiff-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev clang-format xvfb xdotool
+          libpng-dev libtiff-dev libyaml-cpp-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev clang-format \
+          xvfb xdotool
 DEMO_ARGS ?=
 # The benchmarks' peer library, installed for `make bench` only.
 BENCH_PKGS := libompl-dev

@@ -110,12 +110,22 @@ inline constexpr std::array<Exportacion, 58> kExportaciones = {
     ROVIMO_FILA(CerrarDInput, 0),
 };
 
+// The extensions of rovimo.h's last heading, exported beside the 58 and never among them.
+inline constexpr std::array<Exportacion, 2> kExtensiones = {
+    ROVIMO_FILA(AbrirMapaImagen, 40),
+    ROVIMO_FILA(SalvarMapaRejilla, 4),
+};
+
 #undef ROVIMO_FILA
 
 constexpr bool NombresDistintos() {
-  for (size_t i = 0; i < kExportaciones.size(); ++i)
-    for (size_t j = i + 1; j < kExportaciones.size(); ++j)
-      if (std::string_view(kExportaciones[i].nombre) == kExportaciones[j].nombre) return false;
+  std::array<std::string_view, kExportaciones.size() + kExtensiones.size()> nombres{};
+  size_t n = 0;
+  for (const auto& e : kExportaciones) nombres[n++] = e.nombre;
+  for (const auto& e : kExtensiones) nombres[n++] = e.nombre;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (nombres[i] == nombres[j]) return false;
   return true;
 }
 static_assert(NombresDistintos(), "a function is listed twice");

@@ -46,6 +46,8 @@ class Lienzo {
   // fault between the two.
   void Abrir(const std::string& fichero, imaging::LecturaBmp& lectura);
   void Tomar(const imaging::LecturaBmp& lectura);
+  // A grid map's picture, already read and judged (LeerMapaRejilla).
+  void TomarImagen(const imaging::Imagen& imagen);
   MIL_ID Tomar(const imaging::LecturaBmp& lectura, MIL_ID sys);
   // Coordinate system (0, 0)-(ancho, alto): one user unit stays one image pixel whatever the
   // host passes, so there is nothing to keep.
@@ -124,6 +126,11 @@ void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys);
 // With `leida`, the file's picture as the canvas decoded it: the map buffer is filled from it
 // instead of reading the file once more.
 void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imaging::Imagen* leida = nullptr);
+// A grid map (imaging::EsNombreRejilla): its black-and-white picture, fault 53 when the named file is
+// missing, 481 with the reader's line when it cannot be read, 7 when memory runs out.
+imaging::Imagen LeerMapaRejilla(const std::string& fichero);
+// A new buffer pair of a picture already in memory, as CargarMapa makes it of a file.
+void CargarParDeImagen(const imaging::Imagen& imagen, int32_t App, int32_t Sys);
 
 // ---- Event pump, messages, clock ----------------------------------------------------------------
 // The search pumps once per iteration, so the pump's common case is a counter

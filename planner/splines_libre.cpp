@@ -35,6 +35,10 @@ double DistanciaATramo(double px, double py, double ax, double ay, double bx, do
 // Validates the file the way the builders do (faults 53/481 before anything is loaded), then
 // loads the buffer pair; the canvas is left as it is.
 void CargarSoloBuffers(const std::string& fichero, int32_t App, int32_t Sys) {
+  if (imaging::EsNombreRejilla(fichero)) {
+    CargarParDeImagen(LeerMapaRejilla(fichero), App, Sys);
+    return;
+  }
   Lienzo prueba;
   imaging::Imagen leida;
   prueba.CargarImagen(fichero, &leida);

@@ -173,7 +173,23 @@ void CargarMapa(const std::string& fichero, int32_t App, int32_t Sys, const imag
   }
 }
 
+void CargarParDeImagen(const imaging::Imagen& imagen, int32_t App, int32_t Sys) {
+  ComprobarSistema(Sys);
+  EstadoModulo& e = Estado();
+  SoltarPar(e, App, Sys);
+  MbufAllocColor(e.SistemaMIL, 3, imagen.ancho, imagen.alto, 8, M_ATRIB_MAPA, &e.BufferMapa);
+  imaging::AsignarColorGris(e.SistemaMIL, imagen.ancho, imagen.alto, M_ATRIB_MAPA, 255, &e.BufferTrabajo);
+  CerrarPar(e);
+  imaging::CargarImagen(imagen, e.BufferMapa);
+}
+
 void CargarMapaCompleto(const std::string& fichero, int32_t App, int32_t Sys) {
+  if (imaging::EsNombreRejilla(fichero)) {
+    const imaging::Imagen imagen = LeerMapaRejilla(fichero);
+    Ventana().mapa.TomarImagen(imagen);
+    CargarParDeImagen(imagen, App, Sys);
+    return;
+  }
   // One read of the file: the canvas and the map buffer take its picture in one pass.
   EstadoModulo& e = Estado();
   Lienzo& lienzo = Ventana().mapa;

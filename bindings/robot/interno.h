@@ -91,6 +91,7 @@ inline void ALocal(const Pose& pose, double gx, double gy, double* lx, double* l
 struct Mundo {
   int32_t ancho = 0, alto = 0;
   double escala = 0.0;           // mm per pixel
+  double origenX = 0.0, origenY = 0.0;  // world mm of the image's bottom-left corner
   std::vector<uint8_t> ocupado;  // ancho * alto, 1 = obstacle
   bool Vacio() const { return ancho <= 0 || alto <= 0; }
 };

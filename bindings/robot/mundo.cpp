@@ -29,7 +29,7 @@ inline bool Ocupado(const Mundo& m, int32_t col, int32_t g) {
 
 double Holgura(const Mundo& m, double rx, double ry, double hasta) {
   if (m.Vacio()) return hasta;
-  const double X = MundoX(rx, ry), Y = MundoY(rx, ry), e = m.escala;
+  const double X = MundoX(rx, ry) - m.origenX, Y = MundoY(rx, ry) - m.origenY, e = m.escala;
   if (!(X > -hasta && X < m.ancho * e + hasta && Y > -hasta && Y < m.alto * e + hasta)) return hasta;
   // Clamped to the image before the conversion: no index from a number out of range.
   const auto celda = [e](double v, int32_t n) {
@@ -54,7 +54,7 @@ double Holgura(const Mundo& m, double rx, double ry, double hasta) {
 
 double Alcance(const Mundo& m, double rx, double ry, double grados, double maximo) {
   if (m.Vacio() || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(grados)) return maximo;
-  const double X = MundoX(rx, ry), Y = MundoY(rx, ry), e = m.escala;
+  const double X = MundoX(rx, ry) - m.origenX, Y = MundoY(rx, ry) - m.origenY, e = m.escala;
   // A heading's direction in the map frame: robot (cos, sin) turned by +90 degrees.
   const double dx = -std::sin(Radianes(grados)), dy = std::cos(Radianes(grados));
   const double inf = std::numeric_limits<double>::infinity();
@@ -102,7 +102,7 @@ double Alcance(const Mundo& m, double rx, double ry, double grados, double maxim
   }
 }
 
-int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel) {
+int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel, double origen_x, double origen_y) {
   // Outside this range the cell indices of the body's reach and the sonar's range (5 m / scale),
   // or the image's extent, no longer fit the conversions between millimetres and pixels.
   if (!(mm_por_pixel >= kEscalaMundoMinima && mm_por_pixel <= kEscalaMundoMaxima)) {
@@ -115,7 +115,13 @@ int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel) {
     Avisar("robot: a world's image must have pixels");
     return 0;
   }
+  if (!std::isfinite(origen_x) || !std::isfinite(origen_y)) {
+    Avisar("robot: a world's origin must be finite");
+    return 0;
+  }
   Mundo nuevo;
+  nuevo.origenX = origen_x;
+  nuevo.origenY = origen_y;
   nuevo.ancho = imagen.ancho;
   nuevo.alto = imagen.alto;
   nuevo.escala = mm_por_pixel;
@@ -141,8 +147,16 @@ extern "C" int simFijarMundo(const char* fichero_bmp, double mm_por_pixel) {
     MedirSonar(s);
     return 1;
   }
-  imaging::Imagen imagen;
   std::string error;
+  if (imaging::EsNombreRejilla(fichero_bmp)) {
+    imaging::MapaRejilla rejilla;
+    if (!imaging::CargarMapaRejilla(fichero_bmp, mm_por_pixel, imaging::Desconocido::Obstaculo, &rejilla, &error)) {
+      Avisar("robot: the world cannot be read: " + error);
+      return 0;
+    }
+    return simFijarMundoImagen(rejilla.imagen, rejilla.mmPorPixel, rejilla.origenX, rejilla.origenY);
+  }
+  imaging::Imagen imagen;
   if (!imaging::CargarBmp(fichero_bmp, &imagen, &error)) {
     Avisar(std::string("robot: the world \"") + fichero_bmp + "\" cannot be read: " + error);
     return 0;

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "control/mapview/descripcion.h"
 #include "control/mapview/matriz.h"
+#include <imaging/imaging.h>
 
 namespace rovimo {
 
@@ -39,6 +41,9 @@ struct EstadoMapa {
 
   // Objects of the open map's description, in file order; AbrirMapaMIL fills, CerrarMapaMIL frees.
   mapa::TablaMapa TablaObjetos{};
+  // The grid of a map opened by AbrirMapaImagen (its world frame and black-and-white picture), drawn
+  // again through the view at every redraw; null for a map of description files. CerrarMapaMIL frees it.
+  std::unique_ptr<imaging::MapaRejilla> Rejilla;
 
   // High-resolution zone: world corners reset by NuevoMapaMIL and set by AjustarZonaAltaResolucion;
   // the flag (1 shown) is kept across maps and written by the three zone exports.

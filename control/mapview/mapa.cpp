@@ -35,6 +35,7 @@ void Cerrar(int32_t display) {
   LiberarBuffer(m.MapaTrabajo);
   LiberarBuffer(m.MapaBase);
   VaciarTablaObjetos(m.TablaObjetos);
+  m.Rejilla.reset();
   if (display != M_NULL) MdispFree(display);
   m.MapaVisible = m.MapaTrabajo = m.MapaBase = M_NULL;
   m.Display = M_NULL;

@@ -58,11 +58,15 @@ void MatricesRobot(double rumbo, double cabeza) {
   MatrizCabeza(m.MatrizCamara, m.MatrizGiro, m.MatrizDesplazamiento, cabeza);
 }
 
-// MapaTrabajo := MapaBase with the objects drawn again; trajectory dots and spline pieces go.
+// MapaTrabajo := MapaBase with the objects (or the grid) drawn again; trajectory dots and spline pieces go.
 void RedibujarMapa(int relleno) {
   EstadoMapa& m = M();
-  MbufClear(m.MapaTrabajo, kBlanco);
-  DibujarObjetos(m.TablaObjetos, relleno);
+  if (m.Rejilla != nullptr) {
+    DibujarRejilla();
+  } else {
+    MbufClear(m.MapaTrabajo, kBlanco);
+    DibujarObjetos(m.TablaObjetos, relleno);
+  }
   MbufCopy(m.MapaTrabajo, m.MapaBase);
 }
 

@@ -52,6 +52,9 @@ void Linea(int32_t buffer, Punto a, Punto b);
 
 // Drawing of the object table into MapaTrabajo; relleno 1 fills, anything else draws outlines.
 void DibujarObjetos(const TablaMapa& tabla, int relleno);
+// The open grid map into MapaTrabajo through the current view: each pixel takes the grid cell under
+// its centre, black outside the grid.
+void DibujarRejilla();
 void DibujarObjeto(const ObjetoMapa& objeto, int relleno);
 // Seed-fills the inside of a closed device outline from a probe near one of its vertices or, when
 // none qualifies, from the first pixel of the map inside the outline; false when no seed was

@@ -202,6 +202,64 @@ IMAGING_API bool LeerFicheroRegular(const std::string& fichero, std::string* dat
 IMAGING_API MIL_ID AsignarColorGris(MIL_ID sys, MIL_INT ancho, MIL_INT alto, MIL_INT atributo, uint8_t gris,
                                     MIL_ID* buf);
 
+// ---- Grid maps ----------------------------------------------------------------------------------------
+// The occupancy grids that mapping tools write: a picture (PGM P5 or P2 of 8 or 16 bits, PNG in grey,
+// palette or RGB with or without alpha, or a 24-bit bitmap) beside a YAML file with the fields
+//   image            the picture, relative to the YAML's folder unless absolute
+//   resolution       metres a pixel, positive
+//   origin           [x, y, yaw]: the world position (metres) of the lower-left corner of the
+//                    lower-left pixel; yaw must be 0 (a turned grid is refused)
+//   negate           0 or 1 (or false/true): occupancy from a pixel's lightness instead of its darkness
+//   occupied_thresh, free_thresh   0 <= free_thresh <= occupied_thresh <= 1
+//   mode             optional: trinary (the default), scale or raw
+// A pixel's occupancy is its darkness, 1 - value / maxval (RGB: the mean of the three, as a whole
+// number; negate: its lightness). Above occupied_thresh it is occupied, below free_thresh free;
+// between (thresholds included) it is unknown in trinary mode, and in scale mode too when its alpha
+// is 0, else partly occupied. Raw: the value itself (0 to 255, negated first when asked) is the
+// occupancy in percent, judged with the same thresholds; above 100 unknown. A partly occupied cell
+// is an obstacle; an unknown one is an obstacle unless the caller says otherwise.
+// A picture named without a YAML (.png, .pgm) is read with negate 0, occupied_thresh 0.65,
+// free_thresh 0.196, trinary, at the caller's scale; a bare 24-bit bitmap with the bitmap rule
+// (all three bands 0: obstacle, anything else free).
+enum class Desconocido { Obstaculo, Libre };
+enum class ModoRejilla { Trinario, Escala, Crudo };
+struct DescripcionRejilla {
+  std::string imagen;
+  double resolucion = 0.0;                   // metres a pixel
+  double origenX = 0.0, origenY = 0.0;       // metres
+  bool negar = false;
+  double umbralOcupado = 0.65, umbralLibre = 0.196;
+  ModoRejilla modo = ModoRejilla::Trinario;
+};
+// The map as the planner and the simulator take it: 0 (all bands) obstacle, 255 free.
+struct MapaRejilla {
+  Imagen imagen;
+  double mmPorPixel = 0.0;                     // the YAML's resolution, or the caller's for a bare picture
+  double origenX = 0.0, origenY = 0.0;         // world mm of the map's bottom-left corner
+  int64_t libres = 0, ocupadas = 0, desconocidas = 0, parciales = 0;  // pixels of each kind
+};
+// Whether a name is read as a grid map: it ends in .yaml, .yml, .pgm or .png (any case).
+IMAGING_API bool EsNombreRejilla(const std::string& fichero);
+// The YAML's text; false and what is wrong in `error` (without the file's name).
+IMAGING_API bool LeerDescripcionRejilla(const std::string& texto, DescripcionRejilla* d, std::string* error);
+// A picture's bytes (format told by its first bytes) judged with `d`'s thresholds; false and what is
+// wrong in `error`. The scale and origin come from `d`.
+IMAGING_API bool DecodificarRejilla(const std::string& datos, const DescripcionRejilla& d, Desconocido desconocido,
+                                    MapaRejilla* mapa, std::string* error);
+// A YAML or a bare picture from the disk (regular files only, a YAML of at most 64 KiB); a bare
+// picture at `mm_por_pixel` (0 when unknown) with its bottom-left corner at the origin. False with one
+// line in `error` that names the file and what is wrong with it.
+IMAGING_API bool CargarMapaRejilla(const std::string& fichero, double mm_por_pixel, Desconocido desconocido,
+                                   MapaRejilla* mapa, std::string* error);
+// An 8-bit P5 PGM of a picture: 0 where all three bands are 0, 254 elsewhere.
+IMAGING_API std::string EscribirPgm(const Imagen& imagen);
+// The YAML that describes such a PGM (trinary, negate 0, thresholds 0.65 and 0.196).
+IMAGING_API std::string EscribirYamlRejilla(const std::string& imagen, double mm_por_pixel, double origen_x_mm,
+                                            double origen_y_mm);
+// Both files: the PGM beside the YAML, named as it with .pgm. False with the reason in `error`.
+IMAGING_API bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm_por_pixel,
+                                    double origen_x_mm, double origen_y_mm, std::string* error);
+
 namespace interno {
 class Fichero;
 }

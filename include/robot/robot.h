@@ -145,7 +145,9 @@ ROBOT_API void sfSetSideBuffer(int n);
 
 // ---- The simulator's own calls --------------------------------------------------------------------------
 // World: a 24-bit bitmap (all-zero pixels are obstacles) at `mm_por_pixel`, its bottom-left corner
-// at the world origin. A null or empty name removes the world (empty space). 1 on success; 0 with a
+// at the world origin; or a grid map (a name ending in .yaml, .yml, .pgm or .png: the imaging layer's
+// grid reader, cells not known free are obstacles): a YAML at its own resolution and origin
+// (`mm_por_pixel` not read), a bare PGM or PNG as a bitmap. A null or empty name removes the world (empty space). 1 on success; 0 with a
 // message, keeping the previous world, when the file cannot be read or is no regular file, or the
 // scale is not a number from robot::kEscalaMundoMinima (0.001) to robot::kEscalaMundoMaxima (1e6).
 ROBOT_API int simFijarMundo(const char* fichero_bmp, double mm_por_pixel);
@@ -218,6 +220,8 @@ namespace imaging {
 struct Imagen;
 }
 namespace robot {
-// simFijarMundo for a picture already in memory (rows top-down, all-zero pixels are obstacles).
-ROBOT_API int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel);
+// simFijarMundo for a picture already in memory (rows top-down, all-zero pixels are obstacles), its
+// bottom-left corner at (origen_x, origen_y) world mm.
+ROBOT_API int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel, double origen_x = 0.0,
+                                  double origen_y = 0.0);
 }  // namespace robot

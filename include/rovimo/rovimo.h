@@ -149,6 +149,23 @@ ROVIMO_API EstadoEntrada ROVIMO_LLAMADA DirectInputPollDevice(void);    /* the d
 ROVIMO_API EstadoEntrada ROVIMO_LLAMADA NonDirectInputPollDevice(void); /* the window system's keys */
 ROVIMO_API void ROVIMO_LLAMADA CerrarDInput(void);
 
+/* ---- Extensions -------------------------------------------------------------------------------------------
+ * Beyond the 58: exported beside them, with results of their own. */
+/* A grid map as the base map, in place of a description file: a YAML beside its PGM or PNG (its
+ * resolution is the scale, its origin the world position of the image's bottom-left corner, taken
+ * to whole mm), or a bare PGM, PNG or 24-bit bitmap at `escala` mm per pixel, bottom-left at the
+ * world origin (`escala` is not read for a YAML). Grid cells that are not known free are drawn
+ * black, like obstacles. Out: size in pixels, scale (mm per pixel), display and buffer ids. 1 when
+ * the map opened; 0, with one line naming the file and what is wrong, when it did not (an open map
+ * stays open then). Every redraw draws the grid again through the current view. */
+ROVIMO_API int ROVIMO_LLAMADA AbrirMapaImagen(void* ventana, const char* fichero, double escala,
+                                              int32_t sistema, int* alto, int* ancho, double* escala_mapa,
+                                              int32_t* display, int32_t* buffer);
+/* MapaBase as an occupancy grid: an 8-bit PGM (0 where black, 254 elsewhere) beside the YAML
+ * `fichero` (the PGM takes its name with .pgm), with the map's scale and the world position of its
+ * bottom-left corner; the view must not be turned. 1 when both files were written. */
+ROVIMO_API int ROVIMO_LLAMADA SalvarMapaRejilla(const char* fichero);
+
 #ifdef __cplusplus
 }
 #endif

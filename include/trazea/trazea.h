@@ -343,6 +343,12 @@ TRAZEA_API int32_t CapacidadListas();
 // Whether the debug window may appear on a screen when a method asks to show it (default yes,
 // when a display exists). The canvas is drawn either way.
 TRAZEA_API void PermitirPantalla(bool permitir);
+// A map name ending in .yaml, .yml, .pgm or .png names an occupancy grid (the imaging layer's grid
+// reader, <imaging/imaging.h>) instead of a bitmap: its unknown cells are obstacles, unless this
+// says otherwise (CeldasDesconocidas::Libres). A bad grid map ends the call with fault 53 when the
+// named file is missing, else 481 whose text names the file and what is wrong.
+enum class CeldasDesconocidas { Obstaculos, Libres };
+TRAZEA_API void TratarCeldasDesconocidas(CeldasDesconocidas trato);
 // Writes the debug window's canvas (the map and everything drawn on it) as a PNG file.
 TRAZEA_API bool GuardarLienzoPng(const std::string& fichero);
 

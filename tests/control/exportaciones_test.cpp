@@ -1,5 +1,5 @@
-// What libtrazea-rovimo.so exports: its defined dynamic symbols are exactly the 58 of the export table,
-// and the version script lists exactly the table's names.
+// What libtrazea-rovimo.so exports: its defined dynamic symbols are exactly the 58 of the export table
+// and its extensions, and the version script lists exactly those names.
 #include "control/exportaciones.h"
 
 #include <elf.h>
@@ -52,18 +52,18 @@ std::set<std::string> SimbolosDinamicosDefinidos(const std::vector<char>& so) {
 std::set<std::string> NombresDeLaTabla() {
   std::set<std::string> nombres;
   for (const auto& e : rovimo::kExportaciones) nombres.insert(e.nombre);
+  for (const auto& e : rovimo::kExtensiones) nombres.insert(e.nombre);
   return nombres;
 }
 
-TEST(Exportaciones, TheDefinedDynamicSymbolsAreExactlyTheFiftyEight) {
+TEST(Exportaciones, TheDefinedDynamicSymbolsAreExactlyTheFiftyEightAndTheExtensions) {
   const auto so = LeerFichero(ROVIMO_SO);
   ASSERT_FALSE(so.empty()) << ROVIMO_SO;
   const auto exportados = SimbolosDinamicosDefinidos(so);
   const auto tabla = NombresDeLaTabla();
   for (const auto& s : exportados)
-    EXPECT_TRUE(tabla.count(s)) << s << " is exported but is not one of the 58";
-  for (const auto& s : tabla)
-    EXPECT_TRUE(exportados.count(s)) << s << " is one of the 58 but is not exported";
+    EXPECT_TRUE(tabla.count(s)) << s << " is exported but is neither one of the 58 nor an extension";
+  for (const auto& s : tabla) EXPECT_TRUE(exportados.count(s)) << s << " is listed but is not exported";
 }
 
 TEST(Exportaciones, VersionScriptListsExactlyTheTableNames) {
