@@ -110,6 +110,7 @@ class Anfitrion {
   Opciones o_;
   fs::path salida_;
   std::string descripcion_, prefijo_, relevo_;
+  bool rejilla_ = false;  // --mapa names a grid map (YAML, PGM or PNG), not a description file
   std::unique_ptr<Ventanas> ventanas_;
   bool ventanaMapa_ = false;
   bool ventanaCerrada_ = false;
@@ -157,6 +158,7 @@ bool Anfitrion::Preparar() {
     return false;
   }
   descripcion_ = o_.descripcion.empty() ? MapaIncluido() : fs::absolute(o_.descripcion).string();
+  rejilla_ = imaging::EsNombreRejilla(descripcion_);
   prefijo_ = o_.prefijo.empty() ? fs::path(descripcion_).parent_path().string() + "/"
                                 : fs::absolute(o_.prefijo).string();
   if (!o_.prefijo.empty() && !prefijo_.ends_with('/')) prefijo_ += '/';
@@ -207,6 +209,23 @@ bool Anfitrion::Preparar() {
 // that the planner and the simulated world read.
 int Anfitrion::AbrirMapa() {
   InicializarSystemaMIL(&app_, &sys_);
+  if (rejilla_) {
+    // Its size first, for the window; a map that cannot be read says why in one line.
+    const std::string extension = fs::path(descripcion_).extension().string();
+    const bool conYaml = extension == ".yaml" || extension == ".yml" || extension == ".YAML" || extension == ".YML";
+    if (!conYaml && !o_.escalaDada) {
+      std::fprintf(stderr, "map: %s has no YAML beside it to give its scale: pass --escala\n", descripcion_.c_str());
+      return kArgumentos;
+    }
+    imaging::MapaRejilla g;
+    std::string error;
+    if (!imaging::CargarMapaRejilla(descripcion_, o_.mmPorPixel, imaging::Desconocido::Obstaculo, &g, &error)) {
+      std::fprintf(stderr, "map: %s\n", error.c_str());
+      return kMapaIlegible;
+    }
+    o_.ancho = g.imagen.ancho;
+    o_.alto = g.imagen.alto;
+  }
   void* ventana = ventanas_->Abrir("Rovimo: map view", o_.ancho, o_.alto);
   ventanaMapa_ = ventana != nullptr;
   if (ventana != nullptr && !o_.escalaTiempo) {
@@ -215,8 +234,16 @@ int Anfitrion::AbrirMapa() {
   }
   int alto = o_.alto, ancho = o_.ancho;
   double x = 0, y = 0, rumbo = 0;
-  AbrirMapaMIL(ventana, descripcion_.c_str(), prefijo_.c_str(), &alto, &ancho, o_.mmPorPixel, &x, &y, &rumbo,
-               sys_, &display_, &buffer_);
+  if (rejilla_) {
+    // A grid has no start pose: the office's, which the default goal goes with.
+    x = 1500, y = 2000, rumbo = 90;
+    if (AbrirMapaImagen(ventana, descripcion_.c_str(), o_.mmPorPixel, sys_, &alto, &ancho, &o_.mmPorPixel,
+                        &display_, &buffer_) != 1)
+      return kMapaIlegible;
+  } else {
+    AbrirMapaMIL(ventana, descripcion_.c_str(), prefijo_.c_str(), &alto, &ancho, o_.mmPorPixel, &x, &y, &rumbo,
+                 sys_, &display_, &buffer_);
+  }
   mapaAbierto_ = true;
   inicio_ = o_.inicio ? Pose{o_.inicio->x, o_.inicio->y, o_.inicio->rumbo} : Pose{x, y, rumbo};
   mapa_ = {(salida_ / "mapa.bmp").string(), o_.ancho, o_.alto, app_, sys_};
@@ -679,8 +706,10 @@ int Anfitrion::Correr() {
     simModoPasos(1);
   else
     simFijarEscalaTiempo(escalaTiempo_);
-  if (!simFijarMundo(mapa_.fichero.c_str(), o_.mmPorPixel)) {
-    std::fprintf(stderr, "the simulated world cannot be made from %s\n", mapa_.fichero.c_str());
+  // A grid makes the world itself, in its own frame; a description file's through the saved map.
+  const std::string mundo = rejilla_ ? descripcion_ : mapa_.fichero;
+  if (!simFijarMundo(mundo.c_str(), o_.mmPorPixel)) {
+    std::fprintf(stderr, "the simulated world cannot be made from %s\n", mundo.c_str());
     return kArgumentos;
   }
   if (ConexionConRobot(0, inicio_.x, inicio_.y, inicio_.rumbo, nullptr) != 1) {

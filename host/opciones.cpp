@@ -100,6 +100,7 @@ bool Analizar(int argc, char** argv, Opciones& o, std::string& error) {
       o.alto = static_cast<int32_t>(al);
     } else if (a == "--escala") {
       bien = positivo(o.mmPorPixel, "a positive number of mm per pixel");
+      o.escalaDada = true;
     } else if (a == "--inicio") {
       if (!valor(v)) return false;
       if (!Lista(v, 3, l)) return malo(v, "X,Y,HEADING (mm, mm, degrees)");
@@ -204,11 +205,13 @@ map view, saves it, plans on the saved image from the start pose to the goal (ro
 corner cutting, turns, spline), traces the spline on the map and drives the simulated robot along
 it through the control library, with the camera head kept turned to the goal.
 
-  --mapa FILE          map description file              (the bundled maps/oficina/oficina.txt)
+  --mapa FILE          map description file, or a grid map: a YAML beside its PGM or PNG, or a
+                       bare PGM or PNG (with --escala)  (the bundled maps/oficina/oficina.txt)
   --prefijo DIR        folder of its object files         (the description file's folder)
-  --tamano WxH         map size in pixels                 (400x300)
-  --escala MM          map scale, mm per pixel            (40)
-  --inicio X,Y,H       start pose, mm and degrees         (the description file's pose)
+  --tamano WxH         map size in pixels                 (400x300; a grid map's own)
+  --escala MM          map scale, mm per pixel            (40; a YAML's own resolution)
+  --inicio X,Y,H       start pose, mm and degrees         (the description file's pose; on a grid
+                       map, which has none, 1500,2000,90: the bundled office's)
   --meta X,Y           goal, world mm                     (14600,10800)
   --radio MM           robot radius the planner keeps clear (400)
   --radio-exito MM     how near the goal the drive must end (60)

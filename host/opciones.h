@@ -28,6 +28,7 @@ struct Opciones {
   std::string prefijo;              // empty: the description file's folder
   int32_t ancho = 400, alto = 300;  // map pixels
   double mmPorPixel = 40.0;
+  bool escalaDada = false;          // --escala was given (a PNG or PGM map without its YAML needs it)
   std::optional<PoseMundo> inicio;  // empty: the description file's pose
   double metaX = 14600, metaY = 10800;
   double radio = 400;      // mm: the planner's corridor around the route

@@ -533,7 +533,7 @@ std::string EscribirYamlRejilla(const std::string& imagen, double mm_por_pixel, 
                                 double origen_y_mm) {
   return "image: " + imagen + "\nresolution: " + Numero(mm_por_pixel / 1000.0) + "\norigin: [" +
          Numero(origen_x_mm / 1000.0) + ", " + Numero(origen_y_mm / 1000.0) +
-         ", 0.0]\nnegate: 0\noccupied_thresh: 0.65\nfree_thresh: 0.196\nmode: trinary\n";
+         ", 0]\nnegate: 0\noccupied_thresh: 0.65\nfree_thresh: 0.196\nmode: trinary\n";
 }
 
 bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm_por_pixel, double origen_x_mm,
