@@ -367,9 +367,11 @@ std::string Extension(const std::string& fichero) {
   return Minusculas(std::filesystem::path(fichero).extension().string());
 }
 
+// A field's node, read through a const node: a missing key must not be made.
 bool Campo(const YAML::Node& raiz, const char* nombre, YAML::Node* n, std::string* error) {
-  *n = raiz[nombre];
-  if (!n->IsDefined() || n->IsNull()) return Fallo(error, std::string("missing field ") + nombre);
+  const YAML::Node campo = raiz[nombre];
+  if (!campo.IsDefined() || campo.IsNull()) return Fallo(error, std::string("missing field ") + nombre);
+  n->reset(campo);
   return true;
 }
 
@@ -386,32 +388,32 @@ bool CampoReal(const YAML::Node& raiz, const char* nombre, double* v, std::strin
 
 bool Descripcion(const YAML::Node& raiz, DescripcionRejilla* d, std::string* error) {
   if (!raiz.IsMap()) return Fallo(error, "not a map description (no fields)");
-  YAML::Node n;
-  if (!Campo(raiz, "image", &n, error)) return false;
-  if (!n.IsScalar() || n.Scalar().empty()) return Fallo(error, "field image is not a file name");
-  d->imagen = n.Scalar();
+  YAML::Node imagen, origen, negar;
+  if (!Campo(raiz, "image", &imagen, error)) return false;
+  if (!imagen.IsScalar() || imagen.Scalar().empty()) return Fallo(error, "field image is not a file name");
+  d->imagen = imagen.Scalar();
 
   if (!CampoReal(raiz, "resolution", &d->resolucion, error)) return false;
-  if (!(d->resolucion > 0.0) || !(d->resolucion * 1e6 >= 1.0) || d->resolucion > 1e3)
+  if (!(d->resolucion * 1e6 >= 1.0) || d->resolucion > 1e3)
     return Fallo(error, "resolution " + Numero(d->resolucion) + " is not from 0.000001 to 1000 metres a pixel");
 
-  if (!Campo(raiz, "origin", &n, error)) return false;
-  if (!n.IsSequence() || n.size() != 3) return Fallo(error, "field origin is not [x, y, yaw]");
+  if (!Campo(raiz, "origin", &origen, error)) return false;
+  if (!origen.IsSequence() || origen.size() != 3) return Fallo(error, "field origin is not [x, y, yaw]");
   double yaw = 0.0;
-  if (!Real(n[0], "origin", &d->origenX, error) || !Real(n[1], "origin", &d->origenY, error) ||
-      !Real(n[2], "origin", &yaw, error))
+  if (!Real(origen[0], "origin", &d->origenX, error) || !Real(origen[1], "origin", &d->origenY, error) ||
+      !Real(origen[2], "origin", &yaw, error))
     return false;
   if (std::fabs(d->origenX) > 1e9 || std::fabs(d->origenY) > 1e9)
     return Fallo(error, "origin lies farther than 1000000 km");
   if (yaw != 0.0) return Fallo(error, "origin yaw " + Numero(yaw) + " is not 0: turned maps are not read");
 
-  if (!Campo(raiz, "negate", &n, error)) return false;
-  int negar = 0;
-  bool negarLogico = false;
-  if (n.IsScalar() && YAML::convert<int>::decode(n, negar) && (negar == 0 || negar == 1)) {
-    d->negar = negar == 1;
-  } else if (n.IsScalar() && YAML::convert<bool>::decode(n, negarLogico)) {
-    d->negar = negarLogico;
+  if (!Campo(raiz, "negate", &negar, error)) return false;
+  int entero = 0;
+  bool logico = false;
+  if (negar.IsScalar() && YAML::convert<int>::decode(negar, entero) && (entero == 0 || entero == 1)) {
+    d->negar = entero == 1;
+  } else if (negar.IsScalar() && YAML::convert<bool>::decode(negar, logico)) {
+    d->negar = logico;
   } else {
     return Fallo(error, "field negate is not 0 or 1");
   }
@@ -425,18 +427,18 @@ bool Descripcion(const YAML::Node& raiz, DescripcionRejilla* d, std::string* err
     return Fallo(error, "free_thresh " + Numero(d->umbralLibre) + " is above occupied_thresh " +
                             Numero(d->umbralOcupado));
 
-  n = raiz["mode"];
   d->modo = ModoRejilla::Trinario;
-  if (n.IsDefined() && !n.IsNull()) {
-    const std::string modo = n.IsScalar() ? n.Scalar() : std::string();
-    if (modo == "trinary") {
+  const YAML::Node campoModo = raiz["mode"];
+  if (campoModo.IsDefined() && !campoModo.IsNull()) {
+    const std::string texto = campoModo.IsScalar() ? campoModo.Scalar() : std::string();
+    if (texto == "trinary") {
       d->modo = ModoRejilla::Trinario;
-    } else if (modo == "scale") {
+    } else if (texto == "scale") {
       d->modo = ModoRejilla::Escala;
-    } else if (modo == "raw") {
+    } else if (texto == "raw") {
       d->modo = ModoRejilla::Crudo;
     } else {
-      return Fallo(error, "mode '" + modo + "' is not trinary, scale or raw");
+      return Fallo(error, "mode '" + texto + "' is not trinary, scale or raw");
     }
   }
   return true;
@@ -475,7 +477,8 @@ bool EsNombreRejilla(const std::string& fichero) {
 bool LeerDescripcionRejilla(const std::string& texto, DescripcionRejilla* d, std::string* error) {
   DescripcionRejilla leida;
   try {
-    if (!Descripcion(YAML::Load(texto), &leida, error)) return false;
+    const YAML::Node raiz = YAML::Load(texto);
+    if (!Descripcion(raiz, &leida, error)) return false;
   } catch (const YAML::Exception& e) {
     if (e.mark.is_null()) return Fallo(error, "not YAML: " + e.msg);
     return Fallo(error, "line " + std::to_string(e.mark.line + 1) + ", column " + std::to_string(e.mark.column + 1) +
