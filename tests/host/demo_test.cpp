@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -279,6 +280,58 @@ TEST(ManualMode, TheScriptDrivesTheRobotAndEachPressOfFireRecordsTheView) {
   EXPECT_NE(Leer(carpeta / "relevo.log").find("pan property 2 := 500"), std::string::npos);
 }
 
+// The same road on grid maps: the bundled one the project wrote from the office's description
+// file, and the same grid with its origin moved, driven with start and goal in that frame.
+TEST(BundledGrid, IsTheOfficeWrittenByTrazeaRejilla) {
+  const fs::path carpeta = fs::path(CARPETA_PRUEBAS) / ("rejilla_escrita_" + std::to_string(getpid()));
+  fs::remove_all(carpeta);
+  fs::create_directories(carpeta);
+  const std::string programa = TRAZEA_REJILLA;
+  const std::string orden = programa + " " + RUTA_MAPAS + "/oficina/oficina.txt " + (carpeta / "oficina.yaml").string() +
+                            " > /dev/null";
+  ASSERT_EQ(std::system(orden.c_str()), 0);
+  EXPECT_EQ(Leer(carpeta / "oficina.yaml"), Leer(fs::path(RUTA_MAPAS) / "oficina-rejilla" / "oficina.yaml"));
+  EXPECT_EQ(Leer(carpeta / "oficina.pgm"), Leer(fs::path(RUTA_MAPAS) / "oficina-rejilla" / "oficina.pgm"));
+  fs::remove_all(carpeta);
+}
+
+struct CasoRejilla {
+  const char* nombre;
+  double origenX, origenY;  // mm, where the grid's bottom-left corner is put
+};
+
+class GridMaps : public testing::TestWithParam<CasoRejilla> {};
+
+TEST_P(GridMaps, FromAYamlMapToTheGoalInTheMapsOwnFrame) {
+  const CasoRejilla& c = GetParam();
+  const fs::path carpeta = fs::path(CARPETA_PRUEBAS) / (std::string("rejilla_") + c.nombre);
+  fs::remove_all(carpeta);
+  fs::create_directories(carpeta);
+  const fs::path yaml = carpeta / "oficina.yaml";
+  std::ofstream(yaml) << "image: " << RUTA_MAPAS << "/oficina-rejilla/oficina.pgm\nresolution: 0.04\norigin: ["
+                      << c.origenX / 1000 << ", " << c.origenY / 1000
+                      << ", 0]\nnegate: 0\noccupied_thresh: 0.65\nfree_thresh: 0.196\n";
+  const double inicioX = 1500 + c.origenX, inicioY = 2000 + c.origenY;
+  const double metaX = kMetaX + c.origenX, metaY = kMetaY + c.origenY;
+  const Ejecucion e = Correr({"--mapa", yaml.string(), "--salida", (carpeta / "salida").string(), "--escala-tiempo",
+                              "0", "--sin-pantilt", "--inicio",
+                              std::to_string(inicioX) + "," + std::to_string(inicioY) + ",90", "--meta",
+                              std::to_string(metaX) + "," + std::to_string(metaY)});
+  ASSERT_EQ(e.estado, 0) << e.salida;
+  const auto recorrido = Filas(carpeta / "salida" / "trayectoria.csv");
+  ASSERT_GE(recorrido.size(), 2u);
+  EXPECT_NEAR(recorrido.front()[1], inicioX, 1);
+  EXPECT_NEAR(recorrido.front()[2], inicioY, 1);
+  EXPECT_LE(std::hypot(recorrido.back()[1] - metaX, recorrido.back()[2] - metaY), kRadioExito);
+  // The simulated world stands where the map does: no wall was touched on the way.
+  EXPECT_NE(e.salida.find(", 0 contacts"), std::string::npos) << e.salida;
+  fs::remove_all(carpeta);
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, GridMaps,
+                         testing::Values(CasoRejilla{"at_the_origin", 0, 0}, CasoRejilla{"moved", -2000, 1000}),
+                         [](const testing::TestParamInfo<CasoRejilla>& i) { return std::string(i.param.nombre); });
+
 struct Fallo {
   const char* nombre;
   std::vector<std::string> argumentos;
@@ -369,6 +422,14 @@ INSTANTIATE_TEST_SUITE_P(
               .argumentos = {"--manual", "--guion", std::string(RUTA_MAPAS) + "/oficina/oficina.txt"},
               .estado = 1,
               .linea = "a step begins with a tick count"},
+        Fallo{.nombre = "grid_without_scale",
+              .argumentos = {"--mapa", std::string(RUTA_MAPAS) + "/oficina-rejilla/oficina.pgm"},
+              .estado = 1,
+              .linea = "has no YAML beside it to give its scale: pass --escala"},
+        Fallo{.nombre = "bad_grid",
+              .argumentos = {"--mapa", std::string(RUTA_MAPAS) + "/oficina-rejilla/falta.yaml"},
+              .estado = 2,
+              .linea = "oficina-rejilla/falta.yaml: no such file"},
         Fallo{.nombre = "goal_not_reached",
               .argumentos = {"--mapa", kOficina, "--radio-exito", "1"},
               .estado = 5,
