@@ -10,6 +10,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,10 +38,11 @@ bool Fallo(std::string* error, const std::string& texto) {
   return false;
 }
 
+// The shortest text that reads back as the same number.
 std::string Numero(double v) {
   char t[40];
-  std::snprintf(t, sizeof t, "%.9g", v);
-  return t;
+  const auto r = std::to_chars(t, t + sizeof t, v);
+  return std::string(t, r.ptr);
 }
 
 bool TamanoValido(int64_t ancho, int64_t alto, std::string* error) {

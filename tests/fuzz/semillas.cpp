@@ -1,5 +1,7 @@
 // Writes the seed inputs of one fuzz target that come from the ordinary tests' fixtures:
 //   fuzz_semillas TARGET FOLDER
+#include <png.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +127,39 @@ void SemillasConductas(const std::string& carpeta) {
   Escribir(carpeta, "sin-cerrar", "\"abierto sfStop 0 1 0\n");
 }
 
+// Grid maps: a YAML of each mode and manner, then a NUL byte and a small picture of each format.
+void SemillasRejilla(const std::string& carpeta, const std::filesystem::path& mapas) {
+  const imaging::Imagen img = fixture::ImagenDeAscii({"#..#.", "##...", "..r1#"});
+  const std::string pgm = imaging::EscribirPgm(img);
+  std::string png;
+  {
+    png_image p{};
+    p.version = PNG_IMAGE_VERSION;
+    p.width = static_cast<png_uint_32>(img.ancho);
+    p.height = static_cast<png_uint_32>(img.alto);
+    p.format = PNG_FORMAT_RGBA;
+    std::string rgba;
+    for (size_t i = 0; i < img.rgb.size(); i += 3) rgba += img.rgb.substr(i, 3) + static_cast<char>(i % 2 ? 255 : 0);
+    png_alloc_size_t n = 0;
+    png_image_write_to_memory(&p, nullptr, &n, 0, rgba.data(), 0, nullptr);
+    png.resize(n);
+    png_image_write_to_memory(&p, png.data(), &n, 0, rgba.data(), 0, nullptr);
+    png.resize(n);
+  }
+  const std::string p2 = "P2\n# grey\n3 2\n65535\n0 30000 65535\n100 200 300\n";
+  const std::string fotos[] = {pgm, png, p2, imaging::EscribirBmp(img)};
+  const std::string yamls[] = {
+      Contenido(mapas / "oficina-rejilla" / "oficina.yaml"),
+      "image: m.png\nresolution: 0.025\norigin: [-12.5, 3.25, 0.0]\nnegate: true\noccupied_thresh: 0.9\n"
+      "free_thresh: 0.1\nmode: scale\n",
+      "{image: \"m p.pgm\", resolution: 1, origin: [0, 0, 0], negate: 0, occupied_thresh: 0.5, free_thresh: 0.5, "
+      "mode: raw}\n",
+  };
+  int i = 0;
+  for (const std::string& y : yamls)
+    for (const std::string& f : fotos) Escribir(carpeta, "rejilla" + std::to_string(i++), y + '\0' + f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +169,7 @@ int main(int argc, char** argv) {
   }
   const std::string objetivo = argv[1], carpeta = argv[2];
   if (objetivo == "fuzz_bmp") SemillasBmp(carpeta);
+  if (objetivo == "fuzz_rejilla") SemillasRejilla(carpeta, TRAZEA_MAPAS);
   if (objetivo == "fuzz_conductas") SemillasConductas(carpeta);
   if (objetivo == "fuzz_relevo") SemillasRelevo(carpeta);
   if (objetivo == "fuzz_pantilt") SemillasPanTilt(carpeta);
