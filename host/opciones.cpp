@@ -264,7 +264,8 @@ those of an earlier run are removed first), relevo.log.
 Exit status:
   0  the robot reached the goal
   1  bad options, an output that cannot be written, or a planner fault
-  2  the map cannot be read (missing or broken description file: no free space)
+  2  the map cannot be read (missing or broken description file: no free space; a grid map
+     that does not read: its line names the file and what is wrong)
   3  start or goal outside the map or on an obstacle
   4  no route between start and goal (the line gives the reason)
   5  the goal was not reached

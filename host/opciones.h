@@ -13,7 +13,7 @@ namespace anfitrion {
 enum Salida : int {
   kHecho = 0,           // the robot reached the goal
   kArgumentos = 1,      // bad options, an output that cannot be written, a planner fault
-  kMapaIlegible = 2,    // the description file cannot be read: no free space on the map
+  kMapaIlegible = 2,    // the description file cannot be read (no free space), or the grid map
   kPosicionMala = 3,    // start or goal outside the map or on an obstacle
   kSinRuta = 4,         // no route between start and goal (the search's reason on the line)
   kMetaNoAlcanzada = 5  // the drive ended farther from the goal than the success radius
