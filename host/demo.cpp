@@ -9,6 +9,7 @@
 #include <input/input.h>  // the input source only: devices or the script
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -211,8 +212,9 @@ int Anfitrion::AbrirMapa() {
   InicializarSystemaMIL(&app_, &sys_);
   if (rejilla_) {
     // Its size first, for the window; a map that cannot be read says why in one line.
-    const std::string extension = fs::path(descripcion_).extension().string();
-    const bool conYaml = extension == ".yaml" || extension == ".yml" || extension == ".YAML" || extension == ".YML";
+    std::string extension = fs::path(descripcion_).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool conYaml = extension == ".yaml" || extension == ".yml";
     if (!conYaml && !o_.escalaDada) {
       std::fprintf(stderr, "map: %s has no YAML beside it to give its scale: pass --escala\n", descripcion_.c_str());
       return kArgumentos;

@@ -536,7 +536,27 @@ std::string EscribirPgm(const Imagen& imagen) {
 
 std::string EscribirYamlRejilla(const std::string& imagen, double mm_por_pixel, double origen_x_mm,
                                 double origen_y_mm) {
-  return "image: " + imagen + "\nresolution: " + Numero(mm_por_pixel / 1000.0) + "\norigin: [" +
+  // A plain name as it is; any other in double quotes, so that no character of it reads as YAML.
+  bool llano = !imagen.empty();
+  for (const char c : imagen)
+    llano = llano && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '_' || c == '-' || c == '/');
+  std::string nombre = imagen;
+  if (!llano) {
+    nombre = "\"";
+    for (const char c : imagen) {
+      if (static_cast<unsigned char>(c) < 0x20) {
+        char t[8];
+        std::snprintf(t, sizeof t, "\\x%02x", static_cast<unsigned>(c));
+        nombre += t;
+        continue;
+      }
+      if (c == '"' || c == '\\') nombre += '\\';
+      nombre += c;
+    }
+    nombre += '"';
+  }
+  return "image: " + nombre + "\nresolution: " + Numero(mm_por_pixel / 1000.0) + "\norigin: [" +
          Numero(origen_x_mm / 1000.0) + ", " + Numero(origen_y_mm / 1000.0) +
          ", 0]\nnegate: 0\noccupied_thresh: 0.65\nfree_thresh: 0.196\nmode: trinary\n";
 }

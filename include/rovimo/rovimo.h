@@ -156,8 +156,8 @@ ROVIMO_API void ROVIMO_LLAMADA CerrarDInput(void);
  * to whole mm), or a bare PGM, PNG or 24-bit bitmap at `escala` mm per pixel, bottom-left at the
  * world origin (`escala` is not read for a YAML). Grid cells that are not known free are drawn
  * black, like obstacles. Out: size in pixels, scale (mm per pixel), display and buffer ids. 1 when
- * the map opened; 0, with one line naming the file and what is wrong, when it did not (an open map
- * stays open then). Every redraw draws the grid again through the current view. */
+ * the map opened; 0, with one line naming the file and what is wrong, when it did not (a file that
+ * does not read leaves an open map as it was). Every redraw draws the grid again through the view. */
 ROVIMO_API int ROVIMO_LLAMADA AbrirMapaImagen(void* ventana, const char* fichero, double escala,
                                               int32_t sistema, int* alto, int* ancho, double* escala_mapa,
                                               int32_t* display, int32_t* buffer);

@@ -298,6 +298,11 @@ TEST(GridFiles, WrittenPgmAndYamlReadBackToTheSameMap) {
   EXPECT_EQ(m.origenX, -1250.0);
   EXPECT_EQ(m.origenY, 3000.5);
   EXPECT_FALSE(imaging::GuardarMapaRejilla((yaml.parent_path() / "otro.pgm").string(), img, 40, 0, 0, &error));
+  // A name that YAML would read otherwise goes in quotes.
+  const fs::path raro = yaml.parent_path() / "planta: \"2\" #a.yaml";
+  ASSERT_TRUE(imaging::GuardarMapaRejilla(raro.string(), img, 40, 0, 0, &error)) << error;
+  ASSERT_TRUE(imaging::CargarMapaRejilla(raro.string(), 0.0, Desconocido::Obstaculo, &m, &error)) << error;
+  EXPECT_EQ(Fila(m), "#..#.##.......#");
 }
 
 TEST(GridFiles, NamesReadAsGridsByTheirEnding) {
