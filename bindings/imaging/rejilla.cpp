@@ -45,6 +45,22 @@ std::string Numero(double v) {
   return std::string(t, r.ptr);
 }
 
+// A value of the file inside a message: at most `largo` characters, control characters as \xNN, so
+// that the message stays one line.
+std::string Citado(const std::string& texto, size_t largo = 40) {
+  std::string r;
+  for (const char c : texto.substr(0, largo)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      char t[8];
+      std::snprintf(t, sizeof t, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      r += t;
+    } else {
+      r += c;
+    }
+  }
+  return texto.size() > largo ? r + "..." : r;
+}
+
 bool TamanoValido(int64_t ancho, int64_t alto, std::string* error) {
   if (ancho <= 0 || alto <= 0) return Fallo(error, "size " + std::to_string(ancho) + " x " + std::to_string(alto) +
                                                        " has no pixels");
@@ -440,7 +456,7 @@ bool Descripcion(const YAML::Node& raiz, DescripcionRejilla* d, std::string* err
     } else if (texto == "raw") {
       d->modo = ModoRejilla::Crudo;
     } else {
-      return Fallo(error, "mode '" + texto + "' is not trinary, scale or raw");
+      return Fallo(error, "mode '" + Citado(texto) + "' is not trinary, scale or raw");
     }
   }
   return true;
@@ -482,9 +498,9 @@ bool LeerDescripcionRejilla(const std::string& texto, DescripcionRejilla* d, std
     const YAML::Node raiz = YAML::Load(texto);
     if (!Descripcion(raiz, &leida, error)) return false;
   } catch (const YAML::Exception& e) {
-    if (e.mark.is_null()) return Fallo(error, "not YAML: " + e.msg);
+    if (e.mark.is_null()) return Fallo(error, "not YAML: " + Citado(e.msg, 200));
     return Fallo(error, "line " + std::to_string(e.mark.line + 1) + ", column " + std::to_string(e.mark.column + 1) +
-                            ": " + e.msg);
+                            ": " + Citado(e.msg, 200));
   }
   *d = std::move(leida);
   return true;

@@ -237,6 +237,8 @@ TEST(GridFiles, EachBadFileGivesOneLineNamingItAndWhatIsWrong) {
       {"umbrales-al-reves", yaml(5, "free_thresh: 0.7"), "umbrales-al-reves.yaml",
        "free_thresh 0.7 is above occupied_thresh 0.65"},
       {"modo", yaml(5, "free_thresh: 0.196\nmode: fuzzy"), "modo.yaml", "mode 'fuzzy' is not trinary, scale or raw"},
+      {"modo-dos-lineas", yaml(5, "free_thresh: 0.196\nmode: a\n\n  b"), "modo-dos-lineas.yaml",
+       "mode 'a\\x0ab' is not trinary, scale or raw"},
       {"no-yaml", "image: [bien.pgm\n", "no-yaml.yaml", "line 2, column 1: "},
       {"lista", "- image\n- bien.pgm\n", "lista.yaml", "not a map description (no fields)"},
       {"sin-fichero-imagen", yaml(0, "image: falta.pgm"), "falta.pgm (the image of ", "no such file"},
