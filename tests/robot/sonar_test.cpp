@@ -82,6 +82,26 @@ TEST_F(Sonar, EchoesLieOnTheWallTheRayMeets) {
   }
 }
 
+// A grid map's world stands at its origin: the same wall, moved with the origin, echoes where it
+// now is, read through the grid's YAML.
+TEST_F(Sonar, AGridWorldStandsAtItsOrigin) {
+  constexpr double kOx = -3000, kOy = 1250;
+  const auto yaml = fixture::Carpeta() / "mundo-rejilla.yaml";
+  std::string error;
+  ASSERT_TRUE(imaging::GuardarMapaRejilla(yaml.string(), fixture::ImagenDeAscii(Mapa(Pared::kArriba)), kEscala, kOx,
+                                          kOy, &error))
+      << error;
+  ASSERT_EQ(simFijarMundo(yaml.c_str(), 0.0), 1);
+  Colocar(1000 + kOx, 500 + kOy, 0);
+  simAvanzarCiclos(1);
+  const auto frente = Puntos(sr_buf);
+  EXPECT_EQ(static_cast<int>(frente.size()), EcosEsperados(1000, 500, 0, 1, 1800, false));
+  ASSERT_FALSE(frente.empty());
+  for (const PuntoLeido& e : frente) EXPECT_NEAR(AlMundo(e).y, 1800 + kOy, 0.5);
+  sfMoveRobot(0.0f, 0.0f, 0.0f);
+  ASSERT_EQ(simFijarMundo(nullptr, 0.0), 1);
+}
+
 TEST_F(Sonar, SideTransducersFillTheSideBuffer) {
   Mundo(Pared::kIzquierda);
   Colocar(600, 1000, 0);  // the wall 400 mm to the left
