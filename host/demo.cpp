@@ -216,12 +216,14 @@ int Anfitrion::AbrirMapa() {
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool conYaml = extension == ".yaml" || extension == ".yml";
     if (!conYaml && !o_.escalaDada) {
-      std::fprintf(stderr, "map: %s has no YAML beside it to give its scale: pass --escala\n", descripcion_.c_str());
+      std::fprintf(stderr, "map: %s has no YAML beside it to give its scale: pass --escala\n",
+                   descripcion_.c_str());
       return kArgumentos;
     }
     imaging::MapaRejilla g;
     std::string error;
-    if (!imaging::CargarMapaRejilla(descripcion_, o_.mmPorPixel, imaging::Desconocido::Obstaculo, &g, &error)) {
+    if (!imaging::CargarMapaRejilla(descripcion_, o_.mmPorPixel, imaging::Desconocido::Obstaculo, &g,
+                                    &error)) {
       std::fprintf(stderr, "map: %s\n", error.c_str());
       return kMapaIlegible;
     }
@@ -243,8 +245,8 @@ int Anfitrion::AbrirMapa() {
                         &display_, &buffer_) != 1)
       return kMapaIlegible;
   } else {
-    AbrirMapaMIL(ventana, descripcion_.c_str(), prefijo_.c_str(), &alto, &ancho, o_.mmPorPixel, &x, &y, &rumbo,
-                 sys_, &display_, &buffer_);
+    AbrirMapaMIL(ventana, descripcion_.c_str(), prefijo_.c_str(), &alto, &ancho, o_.mmPorPixel, &x, &y,
+                 &rumbo, sys_, &display_, &buffer_);
   }
   mapaAbierto_ = true;
   inicio_ = o_.inicio ? Pose{o_.inicio->x, o_.inicio->y, o_.inicio->rumbo} : Pose{x, y, rumbo};

@@ -4,11 +4,11 @@
 //   trazea_rejilla DESCRIPTION OUT.yaml [WIDTHxHEIGHT [MM_PER_PIXEL]]   (400x300, 40)
 //
 // The object files are read from the description file's folder; the PGM goes beside the YAML.
-#include <rovimo/rovimo.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <rovimo/rovimo.h>
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 5) {
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   int32_t app = 0, sys = 0, display = 0, buffer = 0;
   double x = 0, y = 0, rumbo = 0;
   InicializarSystemaMIL(&app, &sys);
-  AbrirMapaMIL(nullptr, argv[1], prefijo.c_str(), &alto, &ancho, escala, &x, &y, &rumbo, sys, &display, &buffer);
+  AbrirMapaMIL(nullptr, argv[1], prefijo.c_str(), &alto, &ancho, escala, &x, &y, &rumbo, sys, &display,
+               &buffer);
   const int escrito = buffer != 0 ? SalvarMapaRejilla(argv[2]) : 0;
   CerrarMapaMIL(display);
   CerrarSystemaMIL(app, sys, 0);

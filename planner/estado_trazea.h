@@ -179,7 +179,7 @@ struct Ajustes {
   std::atomic<bool> prefiltro{true};           // Recta's prefilters; ActivarPrefiltro, ElegirPrefiltros
   std::atomic<bool> prefiltroHolgura{true};    // of those, the clearance map's; ElegirPrefiltros
   std::atomic<bool> prefiltroBits{true};       // and the grown bitmaps'; ElegirPrefiltros
-  std::atomic<bool> desconocidoLibre{false};   // a grid map's unknown cells are free; TratarCeldasDesconocidas
+  std::atomic<bool> desconocidoLibre{false};  // a grid map's unknown cells are free; TratarCeldasDesconocidas
 };
 extern Ajustes ajustes;
 

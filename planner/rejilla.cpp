@@ -17,7 +17,8 @@ imaging::Imagen LeerMapaRejilla(const std::string& fichero) {
   bool leido = false;
   try {
     leido = imaging::CargarMapaRejilla(
-        fichero, 0.0, ajustes.desconocidoLibre.load() ? imaging::Desconocido::Libre : imaging::Desconocido::Obstaculo,
+        fichero, 0.0,
+        ajustes.desconocidoLibre.load() ? imaging::Desconocido::Libre : imaging::Desconocido::Obstaculo,
         &mapa, &error);
   } catch (const std::bad_alloc&) {
     LanzarFalla(7);

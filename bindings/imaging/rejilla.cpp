@@ -62,8 +62,8 @@ std::string Citado(const std::string& texto, size_t largo = 40) {
 }
 
 bool TamanoValido(int64_t ancho, int64_t alto, std::string* error) {
-  if (ancho <= 0 || alto <= 0) return Fallo(error, "size " + std::to_string(ancho) + " x " + std::to_string(alto) +
-                                                       " has no pixels");
+  if (ancho <= 0 || alto <= 0)
+    return Fallo(error, "size " + std::to_string(ancho) + " x " + std::to_string(alto) + " has no pixels");
   if (ancho > kLadoMaximo || alto > kLadoMaximo || !CabeEnBuffer(ancho, alto))
     return Fallo(error, "size " + std::to_string(ancho) + " x " + std::to_string(alto) +
                             " is too large for the image buffers");
@@ -117,7 +117,9 @@ class Juez {
   }
 
   // The bitmap rule: all three bands 0 is an obstacle, anything else free.
-  void PixelBmp(const uint8_t* rgb) { Poner(rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0 ? Clase::Ocupada : Clase::Libre); }
+  void PixelBmp(const uint8_t* rgb) {
+    Poner(rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0 ? Clase::Ocupada : Clase::Libre);
+  }
 
  private:
   enum class Clase { Libre, Ocupada, Desconocida, Parcial };
@@ -222,7 +224,8 @@ bool DecodificarPgm(const std::string& datos, Juez& juez, std::string* error) {
       return Fallo(error, "pixel " + std::to_string(k) + " is not a number");
     }
     if (v > maximo)
-      return Fallo(error, "pixel value " + std::to_string(v) + " is above the maximum " + std::to_string(maximo));
+      return Fallo(error,
+                   "pixel value " + std::to_string(v) + " is above the maximum " + std::to_string(maximo));
     juez.Pixel(&v);
   }
   return true;
@@ -265,7 +268,8 @@ void JuzgarFila(const uint8_t* fila, uint32_t ancho, int bits, Juez& juez, std::
   for (uint32_t x = 0; x < ancho; ++x) {
     for (int k = 0; k < n; ++k) {
       const size_t i = static_cast<size_t>(x) * static_cast<size_t>(n) + static_cast<size_t>(k);
-      m[static_cast<size_t>(k)] = bits == 16 ? static_cast<uint32_t>(fila[2 * i] << 8 | fila[2 * i + 1]) : fila[i];
+      m[static_cast<size_t>(k)] =
+          bits == 16 ? static_cast<uint32_t>(fila[2 * i] << 8 | fila[2 * i + 1]) : fila[i];
     }
     juez.Pixel(m.data());
   }
@@ -298,8 +302,8 @@ bool DecodificarPng(const std::string& datos, Juez& juez, std::string* error) {
   const int colores = (tipo & PNG_COLOR_MASK_COLOR) != 0 ? 3 : 1;
   const bool alfa = (tipo & PNG_COLOR_MASK_ALPHA) != 0;
   const size_t bytesFila = png_get_rowbytes(p, info);
-  juez.Empezar(static_cast<int32_t>(ancho), static_cast<int32_t>(alto), bits == 16 ? 65535 : 255, colores, alfa,
-               false);
+  juez.Empezar(static_cast<int32_t>(ancho), static_cast<int32_t>(alto), bits == 16 ? 65535 : 255, colores,
+               alfa, false);
   c->muestras.assign(4, 0);
   if (entrelazado) {
     if (bytesFila > kPngEntrelazadoMaximo / alto) {
@@ -334,8 +338,8 @@ Formato FormatoDe(const std::string& datos) {
   return Formato::Otro;
 }
 
-bool Decodificar(const std::string& datos, const DescripcionRejilla& d, Desconocido desconocido, MapaRejilla* mapa,
-                 bool reglaBmp, std::string* error) {
+bool Decodificar(const std::string& datos, const DescripcionRejilla& d, Desconocido desconocido,
+                 MapaRejilla* mapa, bool reglaBmp, std::string* error) {
   MapaRejilla m;
   m.mmPorPixel = std::round(d.resolucion * 1e6) / 1e3;
   m.origenX = std::round(d.origenX * 1e6) / 1e3;
@@ -413,7 +417,8 @@ bool Descripcion(const YAML::Node& raiz, DescripcionRejilla* d, std::string* err
 
   if (!CampoReal(raiz, "resolution", &d->resolucion, error)) return false;
   if (!(d->resolucion * 1e6 >= 1.0) || d->resolucion > 1e3)
-    return Fallo(error, "resolution " + Numero(d->resolucion) + " is not from 0.000001 to 1000 metres a pixel");
+    return Fallo(error,
+                 "resolution " + Numero(d->resolucion) + " is not from 0.000001 to 1000 metres a pixel");
 
   if (!Campo(raiz, "origin", &origen, error)) return false;
   if (!origen.IsSequence() || origen.size() != 3) return Fallo(error, "field origin is not [x, y, yaw]");
@@ -439,8 +444,10 @@ bool Descripcion(const YAML::Node& raiz, DescripcionRejilla* d, std::string* err
   if (!CampoReal(raiz, "occupied_thresh", &d->umbralOcupado, error) ||
       !CampoReal(raiz, "free_thresh", &d->umbralLibre, error))
     return false;
-  for (const auto& [nombre, v] : {std::pair{"occupied_thresh", d->umbralOcupado}, std::pair{"free_thresh", d->umbralLibre}})
-    if (v < 0.0 || v > 1.0) return Fallo(error, std::string(nombre) + " " + Numero(v) + " is not from 0 to 1");
+  for (const auto& [nombre, v] :
+       {std::pair{"occupied_thresh", d->umbralOcupado}, std::pair{"free_thresh", d->umbralLibre}})
+    if (v < 0.0 || v > 1.0)
+      return Fallo(error, std::string(nombre) + " " + Numero(v) + " is not from 0 to 1");
   if (d->umbralLibre > d->umbralOcupado)
     return Fallo(error, "free_thresh " + Numero(d->umbralLibre) + " is above occupied_thresh " +
                             Numero(d->umbralOcupado));
@@ -473,8 +480,10 @@ bool LeerRegular(const std::string& nombre, uint64_t maximo, std::string* datos,
     if (!std::filesystem::is_regular_file(estado)) return Fallo(que, "not a regular file");
     return Fallo(que, "cannot be opened");
   }
-  if (f.Tamano() > maximo) return Fallo(que, "larger than " + std::to_string(maximo / 1024) + " KiB: not a map description");
-  if (!f.Leer(static_cast<size_t>(std::min<uint64_t>(f.Tamano(), SIZE_MAX)), datos)) return Fallo(que, "cannot be read");
+  if (f.Tamano() > maximo)
+    return Fallo(que, "larger than " + std::to_string(maximo / 1024) + " KiB: not a map description");
+  if (!f.Leer(static_cast<size_t>(std::min<uint64_t>(f.Tamano(), SIZE_MAX)), datos))
+    return Fallo(que, "cannot be read");
   return true;
 }
 
@@ -499,8 +508,8 @@ bool LeerDescripcionRejilla(const std::string& texto, DescripcionRejilla* d, std
     if (!Descripcion(raiz, &leida, error)) return false;
   } catch (const YAML::Exception& e) {
     if (e.mark.is_null()) return Fallo(error, "not YAML: " + Citado(e.msg, 200));
-    return Fallo(error, "line " + std::to_string(e.mark.line + 1) + ", column " + std::to_string(e.mark.column + 1) +
-                            ": " + Citado(e.msg, 200));
+    return Fallo(error, "line " + std::to_string(e.mark.line + 1) + ", column " +
+                            std::to_string(e.mark.column + 1) + ": " + Citado(e.msg, 200));
   }
   *d = std::move(leida);
   return true;
@@ -511,8 +520,8 @@ bool DecodificarRejilla(const std::string& datos, const DescripcionRejilla& d, D
   return Decodificar(datos, d, desconocido, mapa, false, error);
 }
 
-bool CargarMapaRejilla(const std::string& fichero, double mm_por_pixel, Desconocido desconocido, MapaRejilla* mapa,
-                       std::string* error) {
+bool CargarMapaRejilla(const std::string& fichero, double mm_por_pixel, Desconocido desconocido,
+                       MapaRejilla* mapa, std::string* error) {
   const std::string e = Extension(fichero);
   std::string que, datos;
   if (e == ".yaml" || e == ".yml") {
@@ -523,7 +532,8 @@ bool CargarMapaRejilla(const std::string& fichero, double mm_por_pixel, Desconoc
     const std::filesystem::path imagen(d.imagen);
     const std::string ruta =
         imagen.is_absolute() ? d.imagen : (std::filesystem::path(fichero).parent_path() / imagen).string();
-    if (!LeerRegular(ruta, UINT64_MAX, &datos, &que) || !Decodificar(datos, d, desconocido, mapa, false, &que))
+    if (!LeerRegular(ruta, UINT64_MAX, &datos, &que) ||
+        !Decodificar(datos, d, desconocido, mapa, false, &que))
       return Fallo(error, ruta + " (the image of " + fichero + "): " + que);
     return true;
   }
@@ -531,7 +541,8 @@ bool CargarMapaRejilla(const std::string& fichero, double mm_por_pixel, Desconoc
     return Fallo(error, fichero + ": scale " + Numero(mm_por_pixel) + " is not a number of mm a pixel");
   DescripcionRejilla d;
   d.resolucion = mm_por_pixel / 1000.0;
-  if (!LeerRegular(fichero, UINT64_MAX, &datos, &que) || !Decodificar(datos, d, desconocido, mapa, true, &que))
+  if (!LeerRegular(fichero, UINT64_MAX, &datos, &que) ||
+      !Decodificar(datos, d, desconocido, mapa, true, &que))
     return Fallo(error, fichero + ": " + que);
   return true;
 }
@@ -555,8 +566,8 @@ std::string EscribirYamlRejilla(const std::string& imagen, double mm_por_pixel, 
   // A plain name as it is; any other in double quotes, so that no character of it reads as YAML.
   bool llano = !imagen.empty();
   for (const char c : imagen)
-    llano = llano && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                      c == '_' || c == '-' || c == '/');
+    llano = llano && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '_' || c == '-' || c == '/');
   std::string nombre = imagen;
   if (!llano) {
     nombre = "\"";
@@ -577,8 +588,8 @@ std::string EscribirYamlRejilla(const std::string& imagen, double mm_por_pixel, 
          ", 0]\nnegate: 0\noccupied_thresh: 0.65\nfree_thresh: 0.196\nmode: trinary\n";
 }
 
-bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm_por_pixel, double origen_x_mm,
-                        double origen_y_mm, std::string* error) {
+bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm_por_pixel,
+                        double origen_x_mm, double origen_y_mm, std::string* error) {
   if (!(mm_por_pixel > 0.0) || !std::isfinite(mm_por_pixel) || !std::isfinite(origen_x_mm) ||
       !std::isfinite(origen_y_mm))
     return Fallo(error, yaml + ": scale and origin must be finite numbers, the scale positive");
@@ -589,8 +600,8 @@ bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm
   imagenRuta.replace_extension(".pgm");
   if (imagenRuta == ruta) return Fallo(error, yaml + ": a YAML's name cannot end in .pgm");
   if (!EscribirFichero(imagenRuta.string(), pgm)) return Fallo(error, "cannot write " + imagenRuta.string());
-  if (!EscribirFichero(yaml, EscribirYamlRejilla(imagenRuta.filename().string(), mm_por_pixel, origen_x_mm,
-                                                 origen_y_mm)))
+  if (!EscribirFichero(
+          yaml, EscribirYamlRejilla(imagenRuta.filename().string(), mm_por_pixel, origen_x_mm, origen_y_mm)))
     return Fallo(error, "cannot write " + yaml);
   return true;
 }

@@ -102,7 +102,8 @@ double Alcance(const Mundo& m, double rx, double ry, double grados, double maxim
   }
 }
 
-int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel, double origen_x, double origen_y) {
+int simFijarMundoImagen(const imaging::Imagen& imagen, double mm_por_pixel, double origen_x,
+                        double origen_y) {
   // Outside this range the cell indices of the body's reach and the sonar's range (5 m / scale),
   // or the image's extent, no longer fit the conversions between millimetres and pixels.
   if (!(mm_por_pixel >= kEscalaMundoMinima && mm_por_pixel <= kEscalaMundoMaxima)) {
@@ -150,7 +151,8 @@ extern "C" int simFijarMundo(const char* fichero_bmp, double mm_por_pixel) {
   std::string error;
   if (imaging::EsNombreRejilla(fichero_bmp)) {
     imaging::MapaRejilla rejilla;
-    if (!imaging::CargarMapaRejilla(fichero_bmp, mm_por_pixel, imaging::Desconocido::Obstaculo, &rejilla, &error)) {
+    if (!imaging::CargarMapaRejilla(fichero_bmp, mm_por_pixel, imaging::Desconocido::Obstaculo, &rejilla,
+                                    &error)) {
       Avisar("robot: the world cannot be read: " + error);
       return 0;
     }

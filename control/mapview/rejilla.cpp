@@ -37,9 +37,10 @@ void DibujarRejilla() {
       const double gf = g.imagen.alto - 1 - std::floor((y - g.origenY) / g.mmPorPixel);
       uint8_t valor = 0;
       if (gc >= 0 && gc < g.imagen.ancho && gf >= 0 && gf < g.imagen.alto)
-        valor = celdas[3 * (static_cast<size_t>(gf) * static_cast<size_t>(g.imagen.ancho) + static_cast<size_t>(gc))];
-      img.rgb.replace(3 * (static_cast<size_t>(r) * static_cast<size_t>(img.ancho) + static_cast<size_t>(c)), 3, 3,
-                      static_cast<char>(valor));
+        valor = celdas[3 * (static_cast<size_t>(gf) * static_cast<size_t>(g.imagen.ancho) +
+                            static_cast<size_t>(gc))];
+      img.rgb.replace(3 * (static_cast<size_t>(r) * static_cast<size_t>(img.ancho) + static_cast<size_t>(c)),
+                      3, 3, static_cast<char>(valor));
     }
   }
   imaging::CargarImagen(img, m.MapaTrabajo);
@@ -52,8 +53,9 @@ using namespace rovimo::mapa;
 
 extern "C" {
 
-int ROVIMO_LLAMADA AbrirMapaImagen(void* ventana, const char* fichero, double escala, int32_t sistema, int* alto,
-                                   int* ancho, double* escala_mapa, int32_t* display, int32_t* buffer) {
+int ROVIMO_LLAMADA AbrirMapaImagen(void* ventana, const char* fichero, double escala, int32_t sistema,
+                                   int* alto, int* ancho, double* escala_mapa, int32_t* display,
+                                   int32_t* buffer) {
   return Frontera("AbrirMapaImagen", [&]() -> int {
     if (fichero == nullptr) {
       Depurar("Rovimo: AbrirMapaImagen: no map opened: no file named");
@@ -61,14 +63,16 @@ int ROVIMO_LLAMADA AbrirMapaImagen(void* ventana, const char* fichero, double es
     }
     auto rejilla = std::make_unique<imaging::MapaRejilla>();
     std::string error;
-    if (!imaging::CargarMapaRejilla(fichero, escala, imaging::Desconocido::Obstaculo, rejilla.get(), &error)) {
+    if (!imaging::CargarMapaRejilla(fichero, escala, imaging::Desconocido::Obstaculo, rejilla.get(),
+                                    &error)) {
       Depurar("Rovimo: AbrirMapaImagen: no map opened: " + error);
       return 0;
     }
     const imaging::MapaRejilla& g = *rejilla;
     if (!MedidasValidas("AbrirMapaImagen", g.imagen.alto, g.imagen.ancho, g.mmPorPixel)) return 0;
     EstadoMapa& m = M();
-    if (!AbrirBuffers(ventana, g.imagen.alto, g.imagen.ancho, g.mmPorPixel, sistema, display, buffer)) return 0;
+    if (!AbrirBuffers(ventana, g.imagen.alto, g.imagen.ancho, g.mmPorPixel, sistema, display, buffer))
+      return 0;
     // The grid's own frame: its bottom-left corner at its origin.
     FijarVista(ConstruirVista(m.AltoMundo, -g.origenX, -g.origenY, 0, 0, 0));
     m.ZonaX1 += g.origenX;
@@ -107,7 +111,8 @@ int ROVIMO_LLAMADA SalvarMapaRejilla(const char* fichero) {
         for (int b = 0; b < 3; ++b)
           img.rgb[3 * (static_cast<size_t>(y) * static_cast<size_t>(v.ancho) + static_cast<size_t>(x)) +
                   static_cast<size_t>(b)] =
-              static_cast<char>(v.banda[b][static_cast<size_t>(y) * static_cast<size_t>(v.paso) + static_cast<size_t>(x)]);
+              static_cast<char>(
+                  v.banda[b][static_cast<size_t>(y) * static_cast<size_t>(v.paso) + static_cast<size_t>(x)]);
     // The world position of the bottom-left corner: device (0, AltoMapa).
     const double ox = Micras(m.AltoMapa * d[1][0] + d[2][0]), oy = Micras(m.AltoMapa * d[1][1] + d[2][1]);
     std::string error;

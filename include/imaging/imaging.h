@@ -225,8 +225,8 @@ enum class Desconocido { Obstaculo, Libre };
 enum class ModoRejilla { Trinario, Escala, Crudo };
 struct DescripcionRejilla {
   std::string imagen;
-  double resolucion = 0.0;                   // metres a pixel
-  double origenX = 0.0, origenY = 0.0;       // metres
+  double resolucion = 0.0;              // metres a pixel
+  double origenX = 0.0, origenY = 0.0;  // metres
   bool negar = false;
   double umbralOcupado = 0.65, umbralLibre = 0.196;
   ModoRejilla modo = ModoRejilla::Trinario;
@@ -234,8 +234,8 @@ struct DescripcionRejilla {
 // The map as the planner and the simulator take it: 0 (all bands) obstacle, 255 free.
 struct MapaRejilla {
   Imagen imagen;
-  double mmPorPixel = 0.0;                     // the YAML's resolution, or the caller's for a bare picture
-  double origenX = 0.0, origenY = 0.0;         // world mm of the map's bottom-left corner
+  double mmPorPixel = 0.0;              // the YAML's resolution (to the micrometre), or the caller's
+  double origenX = 0.0, origenY = 0.0;  // world mm of the map's bottom-left corner, to the micrometre
   int64_t libres = 0, ocupadas = 0, desconocidas = 0, parciales = 0;  // pixels of each kind
 };
 // Whether a name is read as a grid map: it ends in .yaml, .yml, .pgm or .png (any case).
@@ -244,8 +244,8 @@ IMAGING_API bool EsNombreRejilla(const std::string& fichero);
 IMAGING_API bool LeerDescripcionRejilla(const std::string& texto, DescripcionRejilla* d, std::string* error);
 // A picture's bytes (format told by its first bytes) judged with `d`'s thresholds; false and what is
 // wrong in `error`. The scale and origin come from `d`.
-IMAGING_API bool DecodificarRejilla(const std::string& datos, const DescripcionRejilla& d, Desconocido desconocido,
-                                    MapaRejilla* mapa, std::string* error);
+IMAGING_API bool DecodificarRejilla(const std::string& datos, const DescripcionRejilla& d,
+                                    Desconocido desconocido, MapaRejilla* mapa, std::string* error);
 // A YAML or a bare picture from the disk (regular files only, a YAML of at most 64 KiB); a bare
 // picture at `mm_por_pixel` (0 when unknown) with its bottom-left corner at the origin. False with one
 // line in `error` that names the file and what is wrong with it.
@@ -254,8 +254,8 @@ IMAGING_API bool CargarMapaRejilla(const std::string& fichero, double mm_por_pix
 // An 8-bit P5 PGM of a picture: 0 where all three bands are 0, 254 elsewhere.
 IMAGING_API std::string EscribirPgm(const Imagen& imagen);
 // The YAML that describes such a PGM (trinary, negate 0, thresholds 0.65 and 0.196).
-IMAGING_API std::string EscribirYamlRejilla(const std::string& imagen, double mm_por_pixel, double origen_x_mm,
-                                            double origen_y_mm);
+IMAGING_API std::string EscribirYamlRejilla(const std::string& imagen, double mm_por_pixel,
+                                            double origen_x_mm, double origen_y_mm);
 // Both files: the PGM beside the YAML, named as it with .pgm. False with the reason in `error`.
 IMAGING_API bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm_por_pixel,
                                     double origen_x_mm, double origen_y_mm, std::string* error);

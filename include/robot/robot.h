@@ -147,9 +147,10 @@ ROBOT_API void sfSetSideBuffer(int n);
 // World: a 24-bit bitmap (all-zero pixels are obstacles) at `mm_por_pixel`, its bottom-left corner
 // at the world origin; or a grid map (a name ending in .yaml, .yml, .pgm or .png: the imaging layer's
 // grid reader, cells not known free are obstacles): a YAML at its own resolution and origin
-// (`mm_por_pixel` not read), a bare PGM or PNG as a bitmap. A null or empty name removes the world (empty space). 1 on success; 0 with a
-// message, keeping the previous world, when the file cannot be read or is no regular file, or the
-// scale is not a number from robot::kEscalaMundoMinima (0.001) to robot::kEscalaMundoMaxima (1e6).
+// (`mm_por_pixel` not read), a bare PGM or PNG as a bitmap. A null or empty name removes the world (empty
+// space). 1 on success; 0 with a message, keeping the previous world, when the file cannot be read or is no
+// regular file, or the scale is not a number from robot::kEscalaMundoMinima (0.001) to
+// robot::kEscalaMundoMaxima (1e6).
 ROBOT_API int simFijarMundo(const char* fichero_bmp, double mm_por_pixel);
 ROBOT_API void simFijarEscalaTiempo(double escala);  // simulated / real time, >= 0.001 (default 1)
 ROBOT_API void simModoPasos(int activo);             // 1: stepping mode, 0: paced by the clock

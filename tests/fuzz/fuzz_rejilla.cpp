@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   // What it wrote reads back to the same map, scale and origin.
   imaging::DescripcionRejilla escrita;
   Comprobar(imaging::LeerDescripcionRejilla(
-      imaging::EscribirYamlRejilla("m.pgm", obstaculo.mmPorPixel, obstaculo.origenX, obstaculo.origenY), &escrita,
-      &error));
+      imaging::EscribirYamlRejilla("m.pgm", obstaculo.mmPorPixel, obstaculo.origenX, obstaculo.origenY),
+      &escrita, &error));
   imaging::MapaRejilla otra;
-  Comprobar(imaging::DecodificarRejilla(imaging::EscribirPgm(img), escrita, imaging::Desconocido::Obstaculo, &otra,
-                                        &error));
+  Comprobar(imaging::DecodificarRejilla(imaging::EscribirPgm(img), escrita, imaging::Desconocido::Obstaculo,
+                                        &otra, &error));
   Comprobar(otra.imagen.ancho == img.ancho && otra.imagen.alto == img.alto && otra.imagen.rgb == img.rgb);
   Comprobar(otra.mmPorPixel == obstaculo.mmPorPixel && otra.origenX == obstaculo.origenX &&
             otra.origenY == obstaculo.origenY);

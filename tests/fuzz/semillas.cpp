@@ -139,7 +139,8 @@ void SemillasRejilla(const std::string& carpeta, const std::filesystem::path& ma
     p.height = static_cast<png_uint_32>(img.alto);
     p.format = PNG_FORMAT_RGBA;
     std::string rgba;
-    for (size_t i = 0; i < img.rgb.size(); i += 3) rgba += img.rgb.substr(i, 3) + static_cast<char>(i % 2 ? 255 : 0);
+    for (size_t i = 0; i < img.rgb.size(); i += 3)
+      rgba += img.rgb.substr(i, 3) + static_cast<char>(i % 2 ? 255 : 0);
     png_alloc_size_t n = 0;
     png_image_write_to_memory(&p, nullptr, &n, 0, rgba.data(), 0, nullptr);
     png.resize(n);
@@ -152,7 +153,8 @@ void SemillasRejilla(const std::string& carpeta, const std::filesystem::path& ma
       Contenido(mapas / "oficina-rejilla" / "oficina.yaml"),
       "image: m.png\nresolution: 0.025\norigin: [-12.5, 3.25, 0.0]\nnegate: true\noccupied_thresh: 0.9\n"
       "free_thresh: 0.1\nmode: scale\n",
-      "{image: \"m p.pgm\", resolution: 1, origin: [0, 0, 0], negate: 0, occupied_thresh: 0.5, free_thresh: 0.5, "
+      "{image: \"m p.pgm\", resolution: 1, origin: [0, 0, 0], negate: 0, occupied_thresh: 0.5, free_thresh: "
+      "0.5, "
       "mode: raw}\n",
   };
   int i = 0;

@@ -287,8 +287,8 @@ TEST(BundledGrid, IsTheOfficeWrittenByTrazeaRejilla) {
   fs::remove_all(carpeta);
   fs::create_directories(carpeta);
   const std::string programa = TRAZEA_REJILLA;
-  const std::string orden = programa + " " + RUTA_MAPAS + "/oficina/oficina.txt " + (carpeta / "oficina.yaml").string() +
-                            " > /dev/null";
+  const std::string orden = programa + " " + RUTA_MAPAS + "/oficina/oficina.txt " +
+                            (carpeta / "oficina.yaml").string() + " > /dev/null";
   ASSERT_EQ(std::system(orden.c_str()), 0);
   EXPECT_EQ(Leer(carpeta / "oficina.yaml"), Leer(fs::path(RUTA_MAPAS) / "oficina-rejilla" / "oficina.yaml"));
   EXPECT_EQ(Leer(carpeta / "oficina.pgm"), Leer(fs::path(RUTA_MAPAS) / "oficina-rejilla" / "oficina.pgm"));
@@ -308,15 +308,16 @@ TEST_P(GridMaps, FromAYamlMapToTheGoalInTheMapsOwnFrame) {
   fs::remove_all(carpeta);
   fs::create_directories(carpeta);
   const fs::path yaml = carpeta / "oficina.yaml";
-  std::ofstream(yaml) << "image: " << RUTA_MAPAS << "/oficina-rejilla/oficina.pgm\nresolution: 0.04\norigin: ["
-                      << c.origenX / 1000 << ", " << c.origenY / 1000
+  std::ofstream(yaml) << "image: " << RUTA_MAPAS
+                      << "/oficina-rejilla/oficina.pgm\nresolution: 0.04\norigin: [" << c.origenX / 1000
+                      << ", " << c.origenY / 1000
                       << ", 0]\nnegate: 0\noccupied_thresh: 0.65\nfree_thresh: 0.196\n";
   const double inicioX = 1500 + c.origenX, inicioY = 2000 + c.origenY;
   const double metaX = kMetaX + c.origenX, metaY = kMetaY + c.origenY;
-  const Ejecucion e = Correr({"--mapa", yaml.string(), "--salida", (carpeta / "salida").string(), "--escala-tiempo",
-                              "0", "--sin-pantilt", "--inicio",
-                              std::to_string(inicioX) + "," + std::to_string(inicioY) + ",90", "--meta",
-                              std::to_string(metaX) + "," + std::to_string(metaY)});
+  const Ejecucion e =
+      Correr({"--mapa", yaml.string(), "--salida", (carpeta / "salida").string(), "--escala-tiempo", "0",
+              "--sin-pantilt", "--inicio", std::to_string(inicioX) + "," + std::to_string(inicioY) + ",90",
+              "--meta", std::to_string(metaX) + "," + std::to_string(metaY)});
   ASSERT_EQ(e.estado, 0) << e.salida;
   const auto recorrido = Filas(carpeta / "salida" / "trayectoria.csv");
   ASSERT_GE(recorrido.size(), 2u);
@@ -328,9 +329,9 @@ TEST_P(GridMaps, FromAYamlMapToTheGoalInTheMapsOwnFrame) {
   fs::remove_all(carpeta);
 }
 
-INSTANTIATE_TEST_SUITE_P(Origins, GridMaps,
-                         testing::Values(CasoRejilla{"at_the_origin", 0, 0}, CasoRejilla{"moved", -2000, 1000}),
-                         [](const testing::TestParamInfo<CasoRejilla>& i) { return std::string(i.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(
+    Origins, GridMaps, testing::Values(CasoRejilla{"at_the_origin", 0, 0}, CasoRejilla{"moved", -2000, 1000}),
+    [](const testing::TestParamInfo<CasoRejilla>& i) { return std::string(i.param.nombre); });
 
 struct Fallo {
   const char* nombre;

@@ -66,23 +66,24 @@ TEST(GridJudgement, EachPixelIsOccupiedFreeUnknownOrPartlyOccupiedByTheThreshold
   const auto trinario = Descripcion(false, 0.65, 0.196, ModoRejilla::Trinario);
   const CasoJuicio casos[] = {
       // Darkness (255 - v) / 255: 89 -> 0.651 occupied, 90 -> 0.647 and 205 -> 0.196 unknown, 206 free.
-      {"trinary, the usual thresholds", P2({0, 89, 90, 205, 206, 255}), trinario, Desconocido::Obstaculo, "####..", 2, 2,
-       2, 0},
-      {"unknown cells taken as free", P2({0, 89, 90, 205, 206, 255}), trinario, Desconocido::Libre, "##....", 2, 2, 2, 0},
+      {"trinary, the usual thresholds", P2({0, 89, 90, 205, 206, 255}), trinario, Desconocido::Obstaculo,
+       "####..", 2, 2, 2, 0},
+      {"unknown cells taken as free", P2({0, 89, 90, 205, 206, 255}), trinario, Desconocido::Libre, "##....",
+       2, 2, 2, 0},
       {"negate: occupancy from lightness", P2({0, 89, 90, 205, 206, 255}),
        Descripcion(true, 0.65, 0.196, ModoRejilla::Trinario), Desconocido::Obstaculo, ".#####", 1, 3, 2, 0},
       // 102 is exactly 0.6 dark and 153 exactly 0.4: a threshold itself is neither occupied nor free.
-      {"thresholds at their boundaries", P2({101, 102, 153, 154}), Descripcion(false, 0.6, 0.4, ModoRejilla::Trinario),
-       Desconocido::Libre, "#...", 1, 1, 2, 0},
+      {"thresholds at their boundaries", P2({101, 102, 153, 154}),
+       Descripcion(false, 0.6, 0.4, ModoRejilla::Trinario), Desconocido::Libre, "#...", 1, 1, 2, 0},
       {"equal thresholds leave no unknown band", P2({101, 102, 103}),
        Descripcion(false, 0.6, 0.6, ModoRejilla::Trinario), Desconocido::Libre, "#..", 1, 1, 1, 0},
       {"scale: between the thresholds partly occupied, an obstacle even with unknown free", P2({0, 128, 255}),
        Descripcion(false, 0.65, 0.196, ModoRejilla::Escala), Desconocido::Libre, "##.", 1, 1, 0, 1},
       // Raw: the value is the occupancy in percent; above 100 unknown.
-      {"raw", P2({0, 10, 50, 100, 101, 255}), Descripcion(false, 0.65, 0.196, ModoRejilla::Crudo), Desconocido::Libre,
-       "..##..", 2, 1, 2, 1},
-      {"raw negated", P2({255, 0}), Descripcion(true, 0.65, 0.196, ModoRejilla::Crudo), Desconocido::Obstaculo, ".#", 1,
-       0, 1, 0},
+      {"raw", P2({0, 10, 50, 100, 101, 255}), Descripcion(false, 0.65, 0.196, ModoRejilla::Crudo),
+       Desconocido::Libre, "..##..", 2, 1, 2, 1},
+      {"raw negated", P2({255, 0}), Descripcion(true, 0.65, 0.196, ModoRejilla::Crudo),
+       Desconocido::Obstaculo, ".#", 1, 0, 1, 0},
       {"16 bits: the maximum value scales the darkness", P2({0, 40000, 65535}, 65535), trinario,
        Desconocido::Obstaculo, "##.", 1, 1, 1, 0},
       {"a small maximum value", P2({0, 1, 2, 3}, 3), trinario, Desconocido::Obstaculo, "###.", 1, 2, 1, 0},
@@ -154,17 +155,20 @@ TEST(GridPng, GreyPaletteRgbAndAlphaPicturesAreJudgedAlike) {
       {"grey", Png(PNG_FORMAT_GRAY, {0, 255, 128}, 3), trinario, "#.."},
       {"16-bit grey", Png(PNG_FORMAT_LINEAR_Y, bytes16, 3), trinario, "#.."},
       {"RGB", Png(PNG_FORMAT_RGB, {0, 0, 0, 255, 255, 255, 255, 0, 0}, 3), trinario, "#.#"},
-      {"palette", Png(PNG_FORMAT_RGB_COLORMAP, {0, 1, 2, 3}, 4, {0, 0, 0, 255, 255, 255, 128, 128, 128, 255, 0, 0}),
+      {"palette",
+       Png(PNG_FORMAT_RGB_COLORMAP, {0, 1, 2, 3}, 4, {0, 0, 0, 255, 255, 255, 128, 128, 128, 255, 0, 0}),
        trinario, "#..#"},
       // Scale mode: a mid grey is partly occupied when opaque, unknown when transparent.
       {"grey with alpha", Png(PNG_FORMAT_GA, {0, 255, 255, 255, 128, 255, 128, 0}, 4), escala, "#.#."},
-      {"RGB with alpha", Png(PNG_FORMAT_RGBA, {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 128, 128, 128, 0}, 4),
+      {"RGB with alpha",
+       Png(PNG_FORMAT_RGBA, {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 128, 128, 128, 0}, 4),
        escala, "#.#."},
   };
   for (const Caso& c : casos) {
     MapaRejilla m;
     std::string error;
-    ASSERT_TRUE(imaging::DecodificarRejilla(c.png, c.d, Desconocido::Libre, &m, &error)) << c.que << ": " << error;
+    ASSERT_TRUE(imaging::DecodificarRejilla(c.png, c.d, Desconocido::Libre, &m, &error))
+        << c.que << ": " << error;
     EXPECT_EQ(Fila(m), c.esperado) << c.que;
   }
 }
@@ -180,7 +184,8 @@ TEST(GridFiles, AYamlGivesScaleAndOriginAndFindsItsImageBesideIt) {
   fs::current_path(fs::temp_directory_path());
   MapaRejilla m;
   std::string error;
-  const bool ok = imaging::CargarMapaRejilla((carpeta / "planta.yaml").string(), 0.0, Desconocido::Obstaculo, &m, &error);
+  const bool ok =
+      imaging::CargarMapaRejilla((carpeta / "planta.yaml").string(), 0.0, Desconocido::Obstaculo, &m, &error);
   fs::current_path(antes);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(Fila(m), "#......#");
@@ -189,8 +194,8 @@ TEST(GridFiles, AYamlGivesScaleAndOriginAndFindsItsImageBesideIt) {
   EXPECT_EQ(m.origenY, 800.0);
 
   // A bare picture: the caller's scale, the origin at 0; a bare bitmap by the bitmap rule.
-  ASSERT_TRUE(imaging::CargarMapaRejilla((carpeta / "dibujos" / "planta.pgm").string(), 25.0, Desconocido::Obstaculo,
-                                         &m, &error))
+  ASSERT_TRUE(imaging::CargarMapaRejilla((carpeta / "dibujos" / "planta.pgm").string(), 25.0,
+                                         Desconocido::Obstaculo, &m, &error))
       << error;
   EXPECT_EQ(m.mmPorPixel, 25.0);
   EXPECT_EQ(m.origenX, 0.0);
@@ -203,18 +208,19 @@ TEST(GridFiles, AYamlGivesScaleAndOriginAndFindsItsImageBesideIt) {
 TEST(GridFiles, EachBadFileGivesOneLineNamingItAndWhatIsWrong) {
   const fs::path carpeta = fixture::Carpeta() / "rejilla-mal";
   Escribir(carpeta / "bien.pgm", "P2 1 1 255 255");
-  const std::string campos[] = {"image: bien.pgm", "resolution: 0.05", "origin: [0, 0, 0]", "negate: 0",
-                                "occupied_thresh: 0.65", "free_thresh: 0.196"};
+  const std::string campos[] = {"image: bien.pgm", "resolution: 0.05",      "origin: [0, 0, 0]",
+                                "negate: 0",       "occupied_thresh: 0.65", "free_thresh: 0.196"};
   // The six fields, with field `quitado` left out or replaced by `puesto`.
   auto yaml = [&](int cambiado, const std::string& puesto) {
     std::string s;
-    for (int i = 0; i < 6; ++i) s += (i == cambiado ? puesto : campos[i]) + (i == cambiado && puesto.empty() ? "" : "\n");
+    for (int i = 0; i < 6; ++i)
+      s += (i == cambiado ? puesto : campos[i]) + (i == cambiado && puesto.empty() ? "" : "\n");
     return s;
   };
   struct Caso {
     const char* nombre;
-    std::string texto;   // the YAML (none for the cases that make their own file)
-    const char* quien;   // the file the line names
+    std::string texto;  // the YAML (none for the cases that make their own file)
+    const char* quien;  // the file the line names
     const char* que;
   } casos[] = {
       {"sin-imagen", yaml(0, ""), "sin-imagen.yaml", "missing field image"},
@@ -224,30 +230,36 @@ TEST(GridFiles, EachBadFileGivesOneLineNamingItAndWhatIsWrong) {
       {"sin-ocupado", yaml(4, ""), "sin-ocupado.yaml", "missing field occupied_thresh"},
       {"sin-libre", yaml(5, ""), "sin-libre.yaml", "missing field free_thresh"},
       {"imagen-lista", yaml(0, "image: [a, b]"), "imagen-lista.yaml", "field image is not a file name"},
-      {"resolucion-texto", yaml(1, "resolution: fine"), "resolucion-texto.yaml", "field resolution is not a number"},
+      {"resolucion-texto", yaml(1, "resolution: fine"), "resolucion-texto.yaml",
+       "field resolution is not a number"},
       {"resolucion-negativa", yaml(1, "resolution: -0.05"), "resolucion-negativa.yaml",
        "resolution -0.05 is not from 0.000001 to 1000 metres a pixel"},
-      {"resolucion-nan", yaml(1, "resolution: .nan"), "resolucion-nan.yaml", "field resolution is not a number"},
+      {"resolucion-nan", yaml(1, "resolution: .nan"), "resolucion-nan.yaml",
+       "field resolution is not a number"},
       {"origen-corto", yaml(2, "origin: [1, 2]"), "origen-corto.yaml", "field origin is not [x, y, yaw]"},
       {"origen-texto", yaml(2, "origin: [1, a, 0]"), "origen-texto.yaml", "field origin is not a number"},
       {"origen-girado", yaml(2, "origin: [0, 0, 0.5]"), "origen-girado.yaml",
        "origin yaw 0.5 is not 0: turned maps are not read"},
       {"negate-2", yaml(3, "negate: 2"), "negate-2.yaml", "field negate is not 0 or 1"},
-      {"ocupado-alto", yaml(4, "occupied_thresh: 1.5"), "ocupado-alto.yaml", "occupied_thresh 1.5 is not from 0 to 1"},
+      {"ocupado-alto", yaml(4, "occupied_thresh: 1.5"), "ocupado-alto.yaml",
+       "occupied_thresh 1.5 is not from 0 to 1"},
       {"umbrales-al-reves", yaml(5, "free_thresh: 0.7"), "umbrales-al-reves.yaml",
        "free_thresh 0.7 is above occupied_thresh 0.65"},
-      {"modo", yaml(5, "free_thresh: 0.196\nmode: fuzzy"), "modo.yaml", "mode 'fuzzy' is not trinary, scale or raw"},
+      {"modo", yaml(5, "free_thresh: 0.196\nmode: fuzzy"), "modo.yaml",
+       "mode 'fuzzy' is not trinary, scale or raw"},
       {"modo-dos-lineas", yaml(5, "free_thresh: 0.196\nmode: a\n\n  b"), "modo-dos-lineas.yaml",
        "mode 'a\\x0ab' is not trinary, scale or raw"},
       {"no-yaml", "image: [bien.pgm\n", "no-yaml.yaml", "line 2, column 1: "},
       {"lista", "- image\n- bien.pgm\n", "lista.yaml", "not a map description (no fields)"},
       {"sin-fichero-imagen", yaml(0, "image: falta.pgm"), "falta.pgm (the image of ", "no such file"},
       {"imagen-carpeta", yaml(0, "image: ."), ". (the image of ", "not a regular file"},
-      {"imagen-txt", yaml(0, "image: texto.txt"), "texto.txt (the image of ", "not a PGM (P5 or P2), PNG or 24-bit bitmap"},
+      {"imagen-txt", yaml(0, "image: texto.txt"), "texto.txt (the image of ",
+       "not a PGM (P5 or P2), PNG or 24-bit bitmap"},
       {"imagen-enorme", yaml(0, "image: enorme.pgm"), "enorme.pgm (the image of ",
        "size 40000 x 40000 is too large for the image buffers"},
       {"imagen-corta", yaml(0, "image: corta.pgm"), "corta.pgm (the image of ", "truncated pixel data"},
-      {"imagen-valor", yaml(0, "image: valor.pgm"), "valor.pgm (the image of ", "pixel value 300 is above the maximum 255"},
+      {"imagen-valor", yaml(0, "image: valor.pgm"), "valor.pgm (the image of ",
+       "pixel value 300 is above the maximum 255"},
       {"imagen-png-rota", yaml(0, "image: rota.png"), "rota.png (the image of ", "not a readable PNG: "},
   };
   Escribir(carpeta / "texto.txt", "2\nsala\nmesa\n");
@@ -270,14 +282,16 @@ TEST(GridFiles, EachBadFileGivesOneLineNamingItAndWhatIsWrong) {
   ASSERT_EQ(::mkfifo((carpeta / "tubo.yaml").c_str(), 0600), 0);
   fs::create_directories(carpeta / "carpeta.yaml");
   Escribir(carpeta / "grande.yaml", std::string(70000, '#'));
-  const std::pair<const char*, const char*> ficheros[] = {{"falta.yaml", "no such file"},
-                                                          {"carpeta.yaml", "not a regular file"},
-                                                          {"tubo.yaml", "not a regular file"},
-                                                          {"grande.yaml", "larger than 64 KiB: not a map description"}};
+  const std::pair<const char*, const char*> ficheros[] = {
+      {"falta.yaml", "no such file"},
+      {"carpeta.yaml", "not a regular file"},
+      {"tubo.yaml", "not a regular file"},
+      {"grande.yaml", "larger than 64 KiB: not a map description"}};
   for (const auto& [nombre, que] : ficheros) {
     MapaRejilla m;
     std::string error;
-    EXPECT_FALSE(imaging::CargarMapaRejilla((carpeta / nombre).string(), 0.0, Desconocido::Obstaculo, &m, &error));
+    EXPECT_FALSE(
+        imaging::CargarMapaRejilla((carpeta / nombre).string(), 0.0, Desconocido::Obstaculo, &m, &error));
     EXPECT_EQ(error, (carpeta / nombre).string() + ": " + que) << nombre;
   }
 }
@@ -299,7 +313,8 @@ TEST(GridFiles, WrittenPgmAndYamlReadBackToTheSameMap) {
   EXPECT_EQ(m.mmPorPixel, 37.5);
   EXPECT_EQ(m.origenX, -1250.0);
   EXPECT_EQ(m.origenY, 3000.5);
-  EXPECT_FALSE(imaging::GuardarMapaRejilla((yaml.parent_path() / "otro.pgm").string(), img, 40, 0, 0, &error));
+  EXPECT_FALSE(
+      imaging::GuardarMapaRejilla((yaml.parent_path() / "otro.pgm").string(), img, 40, 0, 0, &error));
   // A name that YAML would read otherwise goes in quotes.
   const fs::path raro = yaml.parent_path() / "planta: \"2\" #a.yaml";
   ASSERT_TRUE(imaging::GuardarMapaRejilla(raro.string(), img, 40, 0, 0, &error)) << error;
@@ -309,7 +324,8 @@ TEST(GridFiles, WrittenPgmAndYamlReadBackToTheSameMap) {
 
 TEST(GridFiles, NamesReadAsGridsByTheirEnding) {
   for (const char* n : {"a.yaml", "b/C.YML", "c.pgm", "d.PNG"}) EXPECT_TRUE(imaging::EsNombreRejilla(n)) << n;
-  for (const char* n : {"a.bmp", "mapa.txt", "pgm", "a.yaml.bak"}) EXPECT_FALSE(imaging::EsNombreRejilla(n)) << n;
+  for (const char* n : {"a.bmp", "mapa.txt", "pgm", "a.yaml.bak"})
+    EXPECT_FALSE(imaging::EsNombreRejilla(n)) << n;
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST_F(Sonar, AGridWorldStandsAtItsOrigin) {
   constexpr double kOx = -3000, kOy = 1250;
   const auto yaml = fixture::Carpeta() / "mundo-rejilla.yaml";
   std::string error;
-  ASSERT_TRUE(imaging::GuardarMapaRejilla(yaml.string(), fixture::ImagenDeAscii(Mapa(Pared::kArriba)), kEscala, kOx,
-                                          kOy, &error))
+  ASSERT_TRUE(imaging::GuardarMapaRejilla(yaml.string(), fixture::ImagenDeAscii(Mapa(Pared::kArriba)),
+                                          kEscala, kOx, kOy, &error))
       << error;
   ASSERT_EQ(simFijarMundo(yaml.c_str(), 0.0), 1);
   Colocar(1000 + kOx, 500 + kOy, 0);

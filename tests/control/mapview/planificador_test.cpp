@@ -109,8 +109,8 @@ TEST(MapaParaPlanificador, ADescriptionFileWrittenAsAGridPlansOnTheSameFreePixel
   bool replanif = false, ver = false;
   trazea::Zona zona;
   trazea::FijarSemilla(7);
-  v.RoadMap(nombre, v7, tree7, dist7, escala, ample, alt, rad, nodos, dmax, dmin, vecinos, grado, sx, sy, gx, gy, app,
-            sys, replanif, zona, ver);
+  v.RoadMap(nombre, v7, tree7, dist7, escala, ample, alt, rad, nodos, dmax, dmin, vecinos, grado, sx, sy, gx,
+            gy, app, sys, replanif, zona, ver);
   trazea::QuitarSemilla();
   for (int32_t i = 1; i <= 42; ++i) {
     const int32_t x = v7.mat(i, 0), y = v7.mat(i, 1);

@@ -26,7 +26,8 @@ fs::path Rejilla() {
   fs::create_directories(carpeta);
   std::string pgm = "P2 " + std::to_string(kAncho) + " " + std::to_string(kAlto) + " 255\n";
   for (int f = 0; f < kAlto; ++f)
-    for (int c = 0; c < kAncho; ++c) pgm += (c == 17 && f == 12) || (c == 0 && f == kAlto - 1) ? "0 " : "255 ";
+    for (int c = 0; c < kAncho; ++c)
+      pgm += (c == 17 && f == 12) || (c == 0 && f == kAlto - 1) ? "0 " : "255 ";
   std::ofstream(carpeta / "celdas.pgm") << pgm;
   std::ofstream(carpeta / "celdas.yaml") << "image: celdas.pgm\nresolution: 0.05\norigin: [-1.2, 0.8, 0]\n"
                                             "negate: 0\noccupied_thresh: 0.65\nfree_thresh: 0.196\n";
@@ -39,8 +40,8 @@ struct MapaRejillaAbierto {
   double escala = -1;
   int abierto = 0;
   explicit MapaRejillaAbierto(const fs::path& fichero, double escala_dada = 0) {
-    abierto = AbrirMapaImagen(nullptr, fichero.c_str(), escala_dada, M_DEFAULT, &alto, &ancho, &escala, &display,
-                              &buffer);
+    abierto = AbrirMapaImagen(nullptr, fichero.c_str(), escala_dada, M_DEFAULT, &alto, &ancho, &escala,
+                              &display, &buffer);
   }
   ~MapaRejillaAbierto() { CerrarMapaMIL(display); }
 };
@@ -102,14 +103,16 @@ TEST(GridMapView, TheMapGoesOutAsPgmAndYamlAndComesBackTheSame) {
     // A turned view has no grid file.
     RecalcularMapaMIL(kMm, -kOrigenX, -kOrigenY, 30, 0, 0, 1);
     int r = -1;
-    const std::string linea = Errores([&] { r = SalvarMapaRejilla((salida.parent_path() / "girado.yaml").c_str()); });
+    const std::string linea =
+        Errores([&] { r = SalvarMapaRejilla((salida.parent_path() / "girado.yaml").c_str()); });
     EXPECT_EQ(r, 0);
     EXPECT_NE(linea.find("the view is turned"), std::string::npos) << linea;
     EXPECT_FALSE(fs::exists(salida.parent_path() / "girado.pgm"));
   }
   imaging::MapaRejilla leido;
   std::string error;
-  ASSERT_TRUE(imaging::CargarMapaRejilla(salida.string(), 0, imaging::Desconocido::Obstaculo, &leido, &error)) << error;
+  ASSERT_TRUE(imaging::CargarMapaRejilla(salida.string(), 0, imaging::Desconocido::Obstaculo, &leido, &error))
+      << error;
   EXPECT_EQ(leido.mmPorPixel, kMm);
   EXPECT_EQ(leido.origenX, kOrigenX);
   EXPECT_EQ(leido.origenY, kOrigenY);
@@ -141,7 +144,8 @@ TEST(GridMapView, AMapThatCannotBeReadOpensNothingAndSaysWhyInOneLine) {
     double escala = 0;
     int r = -1;
     const std::string salida = Errores([&] {
-      r = AbrirMapaImagen(nullptr, c.fichero.c_str(), c.escala, M_DEFAULT, &alto, &ancho, &escala, &display, &buffer);
+      r = AbrirMapaImagen(nullptr, c.fichero.c_str(), c.escala, M_DEFAULT, &alto, &ancho, &escala, &display,
+                          &buffer);
     });
     EXPECT_EQ(r, 0) << c.fichero;
     EXPECT_EQ(salida.find("Rovimo: AbrirMapaImagen: no map opened: "), 0u) << salida;
