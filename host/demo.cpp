@@ -6,8 +6,6 @@
 // Everything the control library offers goes through <rovimo/rovimo.h>; of the stand-ins only
 // their own set-up calls are used (the simulated world and time scale, the camera source) and the
 // imaging layer's picture writers.
-#include <input/input.h>  // the input source only: devices or the script
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -28,6 +26,7 @@
 #include "host/relevo.h"
 #include "host/ventanas.h"
 #include <imaging/imaging.h>
+#include <input/input.h>  // the input source only: devices or the script
 #include <robot/robot.h>  // the simulator's own calls only: world, time, contacts
 #include <rovimo/rovimo.h>
 #include <trazea/trazea.h>

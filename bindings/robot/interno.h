@@ -90,9 +90,9 @@ inline void ALocal(const Pose& pose, double gx, double gy, double* lx, double* l
 // [alto - 1 - fila, alto - fila) * escala; outside the image is free space.
 struct Mundo {
   int32_t ancho = 0, alto = 0;
-  double escala = 0.0;           // mm per pixel
+  double escala = 0.0;                  // mm per pixel
   double origenX = 0.0, origenY = 0.0;  // world mm of the image's bottom-left corner
-  std::vector<uint8_t> ocupado;  // ancho * alto, 1 = obstacle
+  std::vector<uint8_t> ocupado;         // ancho * alto, 1 = obstacle
   bool Vacio() const { return ancho <= 0 || alto <= 0; }
 };
 // Distance (mm) from a point of the robot-library frame to the nearest obstacle pixel, or `hasta`

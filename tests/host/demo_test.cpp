@@ -282,7 +282,7 @@ TEST(ManualMode, TheScriptDrivesTheRobotAndEachPressOfFireRecordsTheView) {
 
 // The same road on grid maps: the bundled one the project wrote from the office's description
 // file, and the same grid with its origin moved, driven with start and goal in that frame.
-TEST(BundledGrid, IsTheOfficeWrittenByTrazeaRejilla) {
+TEST(RejillaIncluida, IsTheOfficeWrittenByTrazeaRejilla) {
   const fs::path carpeta = fs::path(CARPETA_PRUEBAS) / ("rejilla_escrita_" + std::to_string(getpid()));
   fs::remove_all(carpeta);
   fs::create_directories(carpeta);
@@ -300,9 +300,9 @@ struct CasoRejilla {
   double origenX, origenY;  // mm, where the grid's bottom-left corner is put
 };
 
-class GridMaps : public testing::TestWithParam<CasoRejilla> {};
+class MapasRejilla : public testing::TestWithParam<CasoRejilla> {};
 
-TEST_P(GridMaps, FromAYamlMapToTheGoalInTheMapsOwnFrame) {
+TEST_P(MapasRejilla, FromAYamlMapToTheGoalInTheMapsOwnFrame) {
   const CasoRejilla& c = GetParam();
   const fs::path carpeta = fs::path(CARPETA_PRUEBAS) / (std::string("rejilla_") + c.nombre);
   fs::remove_all(carpeta);
@@ -329,9 +329,12 @@ TEST_P(GridMaps, FromAYamlMapToTheGoalInTheMapsOwnFrame) {
   fs::remove_all(carpeta);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Origins, GridMaps, testing::Values(CasoRejilla{"at_the_origin", 0, 0}, CasoRejilla{"moved", -2000, 1000}),
-    [](const testing::TestParamInfo<CasoRejilla>& i) { return std::string(i.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Origenes, MapasRejilla,
+                         testing::Values(CasoRejilla{"at_the_origin", 0, 0},
+                                         CasoRejilla{"moved", -2000, 1000}),
+                         [](const testing::TestParamInfo<CasoRejilla>& i) {
+                           return std::string(i.param.nombre);
+                         });
 
 struct Fallo {
   const char* nombre;

@@ -62,7 +62,7 @@ struct CasoJuicio {
   int64_t libres, ocupadas, desconocidas, parciales;
 };
 
-TEST(GridJudgement, EachPixelIsOccupiedFreeUnknownOrPartlyOccupiedByTheThresholds) {
+TEST(RejillaJuicio, EachPixelIsOccupiedFreeUnknownOrPartlyOccupiedByTheThresholds) {
   const auto trinario = Descripcion(false, 0.65, 0.196, ModoRejilla::Trinario);
   const CasoJuicio casos[] = {
       // Darkness (255 - v) / 255: 89 -> 0.651 occupied, 90 -> 0.647 and 205 -> 0.196 unknown, 206 free.
@@ -100,7 +100,7 @@ TEST(GridJudgement, EachPixelIsOccupiedFreeUnknownOrPartlyOccupiedByTheThreshold
   }
 }
 
-TEST(GridJudgement, BinaryPgmOf8And16BitsReadsRowsTopDown) {
+TEST(RejillaJuicio, BinaryPgmOf8And16BitsReadsRowsTopDown) {
   // 3 x 2, the top row dark to light, the bottom row light to dark; 16 bits big-endian.
   const std::string p5 = std::string("P5 3 2 255\n") + '\0' + '\x80' + '\xff' + '\xff' + '\x80' + '\0';
   std::string p5_16 = "P5\n3 2\n65535\n";
@@ -139,7 +139,7 @@ std::string Png(png_uint_32 formato, const std::vector<uint8_t>& pixeles, png_ui
   return datos;
 }
 
-TEST(GridPng, GreyPaletteRgbAndAlphaPicturesAreJudgedAlike) {
+TEST(RejillaPng, GreyPaletteRgbAndAlphaPicturesAreJudgedAlike) {
   const auto trinario = Descripcion(false, 0.65, 0.196, ModoRejilla::Trinario);
   const auto escala = Descripcion(false, 0.65, 0.196, ModoRejilla::Escala);
   std::vector<uint16_t> gris16 = {0, 65535, 30000};
@@ -173,7 +173,7 @@ TEST(GridPng, GreyPaletteRgbAndAlphaPicturesAreJudgedAlike) {
   }
 }
 
-TEST(GridFiles, AYamlGivesScaleAndOriginAndFindsItsImageBesideIt) {
+TEST(RejillaFicheros, AYamlGivesScaleAndOriginAndFindsItsImageBesideIt) {
   const fs::path carpeta = fixture::Carpeta() / "rejilla-bien";
   Escribir(carpeta / "dibujos" / "planta.pgm", "P2 4 2 255\n0 255 255 255\n255 255 255 0\n");
   Escribir(carpeta / "planta.yaml",
@@ -205,7 +205,7 @@ TEST(GridFiles, AYamlGivesScaleAndOriginAndFindsItsImageBesideIt) {
   EXPECT_EQ(Fila(m), "#..");
 }
 
-TEST(GridFiles, EachBadFileGivesOneLineNamingItAndWhatIsWrong) {
+TEST(RejillaFicheros, EachBadFileGivesOneLineNamingItAndWhatIsWrong) {
   const fs::path carpeta = fixture::Carpeta() / "rejilla-mal";
   Escribir(carpeta / "bien.pgm", "P2 1 1 255 255");
   const std::string campos[] = {"image: bien.pgm", "resolution: 0.05",      "origin: [0, 0, 0]",
@@ -296,7 +296,7 @@ TEST(GridFiles, EachBadFileGivesOneLineNamingItAndWhatIsWrong) {
   }
 }
 
-TEST(GridFiles, WrittenPgmAndYamlReadBackToTheSameMap) {
+TEST(RejillaFicheros, WrittenPgmAndYamlReadBackToTheSameMap) {
   // Odd-sized, with near-black pixels that are not black: only all three bands 0 is an obstacle.
   imaging::Imagen img = fixture::ImagenDeAscii({"#..#.", "##...", "..r1#"});
   fixture::PonerPixel(img, 4, 0, 0, 0, 1);
@@ -322,7 +322,7 @@ TEST(GridFiles, WrittenPgmAndYamlReadBackToTheSameMap) {
   EXPECT_EQ(Fila(m), "#..#.##.......#");
 }
 
-TEST(GridFiles, NamesReadAsGridsByTheirEnding) {
+TEST(RejillaFicheros, NamesReadAsGridsByTheirEnding) {
   for (const char* n : {"a.yaml", "b/C.YML", "c.pgm", "d.PNG"}) EXPECT_TRUE(imaging::EsNombreRejilla(n)) << n;
   for (const char* n : {"a.bmp", "mapa.txt", "pgm", "a.yaml.bak"})
     EXPECT_FALSE(imaging::EsNombreRejilla(n)) << n;

@@ -52,7 +52,7 @@ std::pair<double, double> ADispositivo(double x, double y) {
   return {c, f};
 }
 
-TEST(GridMapView, WorldCoordinatesFollowTheGridsOriginAndResolution) {
+TEST(VistaRejilla, WorldCoordinatesFollowTheGridsOriginAndResolution) {
   MapaRejillaAbierto m(Rejilla());
   ASSERT_EQ(m.abierto, 1);
   EXPECT_EQ(m.ancho, kAncho);
@@ -79,7 +79,7 @@ TEST(GridMapView, WorldCoordinatesFollowTheGridsOriginAndResolution) {
   EXPECT_NEAR(y, kOrigenY + (kAlto - 12) * kMm, 1.0);
 }
 
-TEST(GridMapView, ARedrawDrawsTheGridThroughTheNewView) {
+TEST(VistaRejilla, ARedrawDrawsTheGridThroughTheNewView) {
   MapaRejillaAbierto m(Rejilla());
   ASSERT_EQ(m.abierto, 1);
   // Ten cells to the left and five down: the bottom-left corner shows world (-700, 550).
@@ -94,7 +94,7 @@ TEST(GridMapView, ARedrawDrawsTheGridThroughTheNewView) {
   EXPECT_EQ(Pixel(Mapa().MapaBase, 8, 21), kNegro);
 }
 
-TEST(GridMapView, TheMapGoesOutAsPgmAndYamlAndComesBackTheSame) {
+TEST(VistaRejilla, TheMapGoesOutAsPgmAndYamlAndComesBackTheSame) {
   const fs::path salida = fixture::Carpeta() / "vista-rejilla" / "salida.yaml";
   {
     MapaRejillaAbierto m(Rejilla());
@@ -122,7 +122,7 @@ TEST(GridMapView, TheMapGoesOutAsPgmAndYamlAndComesBackTheSame) {
   EXPECT_EQ(ADispositivo(kOrigenX + 17.5 * kMm, kOrigenY + 17.5 * kMm), (std::pair<double, double>(17, 12)));
 }
 
-TEST(GridMapView, AMapThatCannotBeReadOpensNothingAndSaysWhyInOneLine) {
+TEST(VistaRejilla, AMapThatCannotBeReadOpensNothingAndSaysWhyInOneLine) {
   const fs::path carpeta = fixture::Carpeta() / "vista-rejilla-mal";
   fs::create_directories(carpeta);
   std::ofstream(carpeta / "sin-origen.yaml") << "image: x.pgm\nresolution: 0.05\nnegate: 0\n";
