@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "bindings/imaging/fichero.h"
+#include "bindings/imaging/fichero_nuevo.h"
 #include <imaging/imaging.h>
 
 namespace imaging {
@@ -487,13 +487,6 @@ bool LeerRegular(const std::string& nombre, uint64_t maximo, std::string* datos,
   return true;
 }
 
-bool EscribirFichero(const std::string& fichero, const std::string& datos) {
-  std::ofstream f(fichero, std::ios::binary | std::ios::trunc);
-  f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
-  f.close();
-  return static_cast<bool>(f);
-}
-
 }  // namespace
 
 bool EsNombreRejilla(const std::string& fichero) {
@@ -599,10 +592,13 @@ bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm
   std::filesystem::path imagenRuta = ruta;
   imagenRuta.replace_extension(".pgm");
   if (imagenRuta == ruta) return Fallo(error, yaml + ": a YAML's name cannot end in .pgm");
-  if (!EscribirFichero(imagenRuta.string(), pgm)) return Fallo(error, "cannot write " + imagenRuta.string());
-  if (!EscribirFichero(
-          yaml, EscribirYamlRejilla(imagenRuta.filename().string(), mm_por_pixel, origen_x_mm, origen_y_mm)))
-    return Fallo(error, "cannot write " + yaml);
+  // Each file whole or not at all: the picture first, so that a YAML never names a half-written one.
+  std::string motivo;
+  if (!interno::ReemplazarFichero(imagenRuta.string(), pgm, &motivo) ||
+      !interno::ReemplazarFichero(
+          yaml, EscribirYamlRejilla(imagenRuta.filename().string(), mm_por_pixel, origen_x_mm, origen_y_mm),
+          &motivo))
+    return Fallo(error, motivo);
   return true;
 }
 

@@ -315,6 +315,12 @@ TEST(RejillaFicheros, WrittenPgmAndYamlReadBackToTheSameMap) {
   EXPECT_EQ(m.origenY, 3000.5);
   EXPECT_FALSE(
       imaging::GuardarMapaRejilla((yaml.parent_path() / "otro.pgm").string(), img, 40, 0, 0, &error));
+  // A picture's name that holds a folder: nothing written, the reason names it.
+  fs::create_directories(yaml.parent_path() / "ocupado.pgm");
+  EXPECT_FALSE(
+      imaging::GuardarMapaRejilla((yaml.parent_path() / "ocupado.yaml").string(), img, 40, 0, 0, &error));
+  EXPECT_NE(error.find("ocupado.pgm is not a regular file"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(yaml.parent_path() / "ocupado.yaml"));
   // A name that YAML would read otherwise goes in quotes.
   const fs::path raro = yaml.parent_path() / "planta: \"2\" #a.yaml";
   ASSERT_TRUE(imaging::GuardarMapaRejilla(raro.string(), img, 40, 0, 0, &error)) << error;
