@@ -5,14 +5,18 @@ PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libpng-dev libtiff-dev libyaml-cpp-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev clang-format \
           xvfb xdotool
 DEMO_ARGS ?=
+# The 32-bit Windows build: the MinGW-w64 cross compiler (POSIX threads), and Wine (its 32-bit part
+# from the i386 architecture) with Xvfb to run the programs and tests.
+WIN_PKGS := g++-mingw-w64-i686-posix xvfb xauth
+WINE_PKGS := wine wine32
 # The benchmarks' peer library, installed for `make bench` only.
 BENCH_PKGS := libompl-dev
 # ThreadSanitizer cannot map its shadow memory under the widest address randomisation of some
 # kernels; run its tests without randomisation where the system allows it.
 SINASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-.PHONY: all deps deps-bench build demo test test-release test-asan test-tsan test-fuzz fuzz build-fuzz bench \
-        format format-check clean
+.PHONY: all deps deps-bench deps-windows build build-win32 demo test test-release test-asan test-tsan \
+        test-fuzz test-windows fuzz build-fuzz bench format format-check clean
 
 all: build
 
@@ -29,6 +33,17 @@ deps:
 deps-bench:
 	@$(MAKE) --no-print-directory deps PKGS="$(BENCH_PKGS)"
 
+# wine32 comes from the i386 architecture, which apt learns of before the lists are read again.
+deps-windows:
+	@$(MAKE) --no-print-directory deps PKGS="$(WIN_PKGS)"
+	@if ! dpkg-query -W -f='$${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' || \
+	    ! dpkg-query -W -f='$${Status}' wine 2>/dev/null | grep -q 'install ok installed'; then \
+	  echo "installing: $(WINE_PKGS)"; \
+	  SUDO=""; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
+	  dpkg --print-foreign-architectures | grep -qx i386 || $$SUDO dpkg --add-architecture i386; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $(WINE_PKGS); \
+	fi
+
 build: deps
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
@@ -36,7 +51,7 @@ build: deps
 demo: build
 	./build/host/trazea_demo --salida build/demo $(DEMO_ARGS)
 
-test: test-release test-asan test-tsan test-fuzz
+test: test-release test-asan test-tsan test-fuzz test-windows
 
 test-release: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -65,6 +80,16 @@ test-fuzz: build-fuzz
 fuzz: build-fuzz
 	tests/fuzz/fuzzear.sh build-fuzz $(FUZZ_SECONDS)
 
+# Rovimo.dll, the imaging, robot and input DLLs and the Win32 programs, in build-win32/bin/; the
+# tests run there under Wine, in a prefix of their own (build-win32/wine), beside the Linux build
+# whose figures the example host must match.
+build-win32: deps deps-windows
+	$(CMAKE) -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-win32 -j $(JOBS)
+
+test-windows: build build-win32
+	ctest --test-dir build-win32 --output-on-failure -j $(JOBS)
+
 bench: deps deps-bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRAZEA_BENCH=ON -DTRAZEA_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
@@ -82,4 +107,4 @@ format-check: deps
 	  echo "(make format applies it)"; exit 1; fi
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-win32

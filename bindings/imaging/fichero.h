@@ -7,7 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include <imaging/imaging.h>
+
 namespace imaging::interno {
+
+// A picture every writer takes: sides from 1 to the largest a bitmap file may have, and as many
+// bytes as its pixels need.
+bool ImagenValida(const Imagen& imagen);
 
 class Fichero {
  public:

@@ -1,8 +1,6 @@
-// Image files: the 24-bit Windows bitmap (reader and writer in memory, thin file wrappers), PNG
-// and TIFF writers, and the buffer operations that load and export files.
-#include <png.h>
-#include <tiffio.h>
-
+// Image files: the 24-bit Windows bitmap (reader and writer in memory, thin file wrappers), the
+// file wrappers of the PNG and TIFF writers (codificadores_*.cpp), and the buffer operations that
+// load and export files.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -124,10 +122,6 @@ bool AbrirBmp(const std::string& fichero, interno::Fichero* f, std::string* dato
   return AnalizarCabecera(*datos, f->Tamano(), c, error, soloCabeceras);
 }
 
-bool ImagenValida(const Imagen& img) {
-  return img.ancho > 0 && img.alto > 0 && img.ancho <= kLadoMaximoBmp && img.alto <= kLadoMaximoBmp &&
-         img.rgb.size() == static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto) * 3;
-}
 
 // The pixels of a checked file, its bytes from `datos`, as top-down r, g, b bytes.
 void DecodificarFilas(const char* datos, const Cabecera& c, char* rgb) {
@@ -158,6 +152,11 @@ void DecodificarFilas(const char* datos, const Cabecera& c, char* rgb) {
 
 }  // namespace
 
+bool interno::ImagenValida(const Imagen& img) {
+  return img.ancho > 0 && img.alto > 0 && img.ancho <= kLadoMaximoBmp && img.alto <= kLadoMaximoBmp &&
+         img.rgb.size() == static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto) * 3;
+}
+
 bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
   Cabecera c;
   if (!AnalizarCabecera(datos, datos.size(), &c, error)) return false;
@@ -180,7 +179,7 @@ bool LeerBmp(const std::string& datos, Imagen* imagen, std::string* error) {
 }
 
 std::string EscribirBmp(const Imagen& imagen) {
-  if (!ImagenValida(imagen)) return {};
+  if (!interno::ImagenValida(imagen)) return {};
   const size_t fila = BytesFila(imagen.ancho), ancho = static_cast<size_t>(imagen.ancho);
   const size_t alto = static_cast<size_t>(imagen.alto);
   const size_t pixeles = fila * alto;
@@ -257,90 +256,6 @@ bool GuardarDatos(const std::string& fichero, const std::string& datos, std::str
 
 bool GuardarBmp(const std::string& fichero, const Imagen& imagen) {
   return GuardarDatos(fichero, EscribirBmp(imagen));
-}
-
-bool GuardarPng(const std::string& fichero, const Imagen& imagen) {
-  if (!ImagenValida(imagen)) return false;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(imagen.ancho);
-  png.height = static_cast<png_uint_32>(imagen.alto);
-  png.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_file(&png, fichero.c_str(), 0, imagen.rgb.data(), 0, nullptr);
-  if (!ok) interno::Avisar("GuardarPng", fichero + ": " + png.message);
-  png_image_free(&png);
-  return ok != 0;
-}
-
-namespace {
-
-// A TIFF written into a string: libtiff's client procedures over a growing buffer.
-struct Memoria {
-  std::string datos;
-  uint64_t pos = 0;
-};
-
-tmsize_t LeerMemoria(thandle_t h, void* destino, tmsize_t n) {
-  Memoria& m = *static_cast<Memoria*>(h);
-  if (n <= 0 || m.pos >= m.datos.size()) return 0;
-  const size_t k = std::min(static_cast<size_t>(n), m.datos.size() - static_cast<size_t>(m.pos));
-  std::memcpy(destino, m.datos.data() + m.pos, k);
-  m.pos += k;
-  return static_cast<tmsize_t>(k);
-}
-tmsize_t EscribirMemoria(thandle_t h, void* origen, tmsize_t n) {
-  Memoria& m = *static_cast<Memoria*>(h);
-  if (n <= 0) return 0;
-  const size_t fin = static_cast<size_t>(m.pos) + static_cast<size_t>(n);
-  if (fin > m.datos.size()) m.datos.resize(fin);
-  std::memcpy(m.datos.data() + m.pos, origen, static_cast<size_t>(n));
-  m.pos = fin;
-  return n;
-}
-toff_t BuscarMemoria(thandle_t h, toff_t desplazamiento, int desde) {
-  Memoria& m = *static_cast<Memoria*>(h);
-  const uint64_t base = desde == SEEK_CUR ? m.pos : desde == SEEK_END ? m.datos.size() : 0;
-  m.pos = base + desplazamiento;
-  return m.pos;
-}
-int CerrarMemoria(thandle_t) {
-  return 0;
-}
-toff_t TamanoMemoria(thandle_t h) {
-  return static_cast<Memoria*>(h)->datos.size();
-}
-int MapearMemoria(thandle_t, void**, toff_t*) {
-  return 0;
-}
-void DesmapearMemoria(thandle_t, void*, toff_t) {}
-
-}  // namespace
-
-std::string EscribirTiff(const Imagen& imagen) {
-  if (!ImagenValida(imagen)) return {};
-  Memoria m;
-  TIFF* t = TIFFClientOpen("memoria", "w", &m, LeerMemoria, EscribirMemoria, BuscarMemoria, CerrarMemoria,
-                           TamanoMemoria, MapearMemoria, DesmapearMemoria);
-  if (t == nullptr) return {};
-  const uint32_t ancho = static_cast<uint32_t>(imagen.ancho), alto = static_cast<uint32_t>(imagen.alto);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, ancho);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, alto);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-  bool ok = true;
-  std::string fila;
-  for (uint32_t y = 0; y < alto && ok; ++y) {
-    // libtiff takes a writable row pointer; hand it a copy.
-    fila.assign(imagen.rgb, static_cast<size_t>(y) * ancho * 3, static_cast<size_t>(ancho) * 3);
-    ok = TIFFWriteScanline(t, fila.data(), y, 0) == 1;
-  }
-  TIFFClose(t);
-  return ok ? std::move(m.datos) : std::string{};
 }
 
 bool GuardarTiff(const std::string& fichero, const Imagen& imagen) {

@@ -6,8 +6,10 @@
 // size is checked against what a buffer can hold before any pixel is decoded; every pixel then goes
 // through one judgement (Juez) that writes black or white into the map. PNG rows are judged as they
 // are decoded, so a truncated file of a large declared size allocates no more than it held.
+#ifdef TRAZEA_REJILLA_PNG_YAML
 #include <png.h>
 #include <yaml-cpp/yaml.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -232,6 +234,7 @@ bool DecodificarPgm(const std::string& datos, Juez& juez, std::string* error) {
 }
 
 // ---- PNG --------------------------------------------------------------------------------------------
+#ifdef TRAZEA_REJILLA_PNG_YAML
 
 // What the callbacks reach; on the heap, so that nothing the decoder changes lives in a local across
 // the long jump of a fault.
@@ -326,6 +329,11 @@ bool DecodificarPng(const std::string& datos, Juez& juez, std::string* error) {
   png_destroy_read_struct(&p, &info, nullptr);
   return true;
 }
+#else
+bool DecodificarPng(const std::string&, Juez&, std::string* error) {
+  return Fallo(error, "PNG grids are not read by this build");
+}
+#endif
 
 // ---- Formats ----------------------------------------------------------------------------------------
 
@@ -389,6 +397,7 @@ std::string Extension(const std::string& fichero) {
   return Minusculas(std::filesystem::path(fichero).extension().string());
 }
 
+#ifdef TRAZEA_REJILLA_PNG_YAML
 // A field's node, read through a const node: a missing key must not be made.
 bool Campo(const YAML::Node& raiz, const char* nombre, YAML::Node* n, std::string* error) {
   const YAML::Node campo = raiz[nombre];
@@ -468,6 +477,7 @@ bool Descripcion(const YAML::Node& raiz, DescripcionRejilla* d, std::string* err
   }
   return true;
 }
+#endif
 
 // A regular file's bytes, at most `maximo` of them; what is wrong otherwise.
 bool LeerRegular(const std::string& nombre, uint64_t maximo, std::string* datos, std::string* que) {
@@ -495,6 +505,11 @@ bool EsNombreRejilla(const std::string& fichero) {
 }
 
 bool LeerDescripcionRejilla(const std::string& texto, DescripcionRejilla* d, std::string* error) {
+#ifndef TRAZEA_REJILLA_PNG_YAML
+  (void)texto;
+  (void)d;
+  return Fallo(error, "YAML map descriptions are not read by this build");
+#else
   DescripcionRejilla leida;
   try {
     const YAML::Node raiz = YAML::Load(texto);
@@ -506,6 +521,7 @@ bool LeerDescripcionRejilla(const std::string& texto, DescripcionRejilla* d, std
   }
   *d = std::move(leida);
   return true;
+#endif
 }
 
 bool DecodificarRejilla(const std::string& datos, const DescripcionRejilla& d, Desconocido desconocido,

@@ -46,5 +46,8 @@ std::bitset<256> TeclasDeGuion(const Guion& guion);
 // Keys by kernel number into the two 256-byte numberings.
 EstadoTeclas TeclasDeDispositivo(const std::bitset<256>& teclas);
 EstadoTeclas TeclasVirtualesDe(const std::bitset<256>& teclas);
+// And back, for back-ends that read keys in either numbering (a modifier by its sided virtual key).
+std::bitset<256> TeclasDesdeEscaneo(const EstadoTeclas& estado);
+std::bitset<256> TeclasDesdeVirtuales(const EstadoTeclas& estado);
 
 }  // namespace input::interno

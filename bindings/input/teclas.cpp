@@ -72,4 +72,18 @@ EstadoTeclas TeclasVirtualesDe(const std::bitset<256>& teclas) {
   return e;
 }
 
+std::bitset<256> TeclasDesdeEscaneo(const EstadoTeclas& estado) {
+  std::bitset<256> t;
+  for (const Fila& f : kTabla)
+    if ((estado[f.escaneo] & kAbajo) != 0) t.set(f.kernel);
+  return t;
+}
+
+std::bitset<256> TeclasDesdeVirtuales(const EstadoTeclas& estado) {
+  std::bitset<256> t;
+  for (const Fila& f : kTabla)
+    if ((estado[f.virtual2 != 0 ? f.virtual2 : f.virtual1] & kAbajo) != 0) t.set(f.kernel);
+  return t;
+}
+
 }  // namespace input::interno

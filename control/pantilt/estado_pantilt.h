@@ -35,7 +35,7 @@ struct EstadoPanTilt {
   OrdenHilo OrdenPanTilt{};
   // The socket calls in use: POSIX, or an in-memory link that a test or fuzz target installs
   // while no command thread runs.
-  const pantilt::Red* red = &pantilt::kRedPosix;
+  const pantilt::Red* red = pantilt::kRedSistema;
   // Called by each command thread as it ends; tests set it to learn that a thread is done.
   std::atomic<void (*)()> AlAcabarHilo{nullptr};
 };

@@ -1,5 +1,6 @@
 // The socket calls of the relay link, behind one small table so that tests and fuzz targets can put an
-// in-memory link in place of the network. The POSIX table lives in red_posix.cpp.
+// in-memory link in place of the network. The platform's table lives in red_posix.cpp or
+// red_win32.cpp; kRedSistema names the one built.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,12 @@ struct Red {
   void (*cerrar)(SocketRelay s);
 };
 
+#if defined(_WIN32)
+extern const Red kRedWin32;
+inline const Red* const kRedSistema = &kRedWin32;
+#else
 extern const Red kRedPosix;
+inline const Red* const kRedSistema = &kRedPosix;
+#endif
 
 }  // namespace rovimo::pantilt

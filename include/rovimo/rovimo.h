@@ -19,11 +19,12 @@
 #include <stdint.h>
 
 /* The calling convention of the published surface: callee-pops on 32-bit Windows, the platform's
- * own elsewhere. */
+ * own elsewhere. The DLL exports its decorated names through its module-definition file alone
+ * (a dllexport would add the undecorated-underscore names beside them). */
 #if defined(_WIN32)
 #define ROVIMO_LLAMADA __stdcall
 #if defined(ROVIMO_CONSTRUYENDO)
-#define ROVIMO_API __declspec(dllexport)
+#define ROVIMO_API
 #else
 #define ROVIMO_API __declspec(dllimport)
 #endif

@@ -23,50 +23,13 @@
 #include <cstring>
 #include <string>
 
+#include "tools/relevo/opciones.h"
 #include "tools/relevo/relevo.h"
 
 namespace {
 
-constexpr std::uint16_t kPuertoRelevo = 8000;
-
-double Ahora() {
-  static const auto inicio = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
-
-bool LeerNumero(const char* texto, double& v) {
-  char* fin = nullptr;
-  errno = 0;
-  v = std::strtod(texto, &fin);
-  return errno == 0 && fin != texto && *fin == '\0' && std::isfinite(v) && v > 0;
-}
-
-constexpr const char* kUso = "usage: relevo_pantilt [ADDRESS] [--escala N] [--espera MS]\n";
-
-int Uso() {
-  std::fputs(kUso, stderr);
-  std::fputs("(relevo_pantilt --help tells more)\n", stderr);
-  return 2;
-}
-
-int Ayuda() {
-  std::fputs(kUso, stdout);
-  std::fputs(R"(
-Plays the pan-tilt relay and its unit on TCP port 8000 of ADDRESS, a dotted-decimal IPv4 address of
-this machine (127.0.0.1 by default; any of 127.0.0.0/8 lets several run at once). It serves one
-connection at a time and runs until it is ended; every frame, reply and unit command goes to the
-standard output, one line each.
-
-  --escala N    the unit's time runs N times faster than real time (1)
-  --espera MS   how long a byte request waits for the unit before the relay answers "-1" (500)
-  --help        this text
-  --version     the program's version
-
-Exit status: 2 bad arguments; 3 the address cannot be listened on (taken, or not this machine's).
-)",
-             stdout);
-  return 0;
-}
+using relevo::Ahora;
+using relevo::kPuertoRelevo;
 
 bool EnviarTodo(int s, const std::vector<std::uint8_t>& bytes) {
   std::size_t hecho = 0;
@@ -105,27 +68,14 @@ void Atender(int s, relevo::Unidad& unidad, double escala, double espera) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* direccion = "127.0.0.1";
-  double escala = 1.0, espera_ms = 500.0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      return Ayuda();
-    } else if (a == "--version") {
-      std::printf("relevo_pantilt %s\n", TRAZEA_VERSION);
-      return 0;
-    } else if ((a == "--escala" || a == "--espera") && i + 1 < argc) {
-      if (!LeerNumero(argv[++i], a == "--escala" ? escala : espera_ms)) return Uso();
-    } else if (a.starts_with("-")) {
-      return Uso();
-    } else {
-      direccion = argv[i];
-    }
-  }
+  relevo::Opciones o;
+  if (const std::optional<int> fin = relevo::LeerOpciones(argc, argv, o)) return *fin;
+  const char* direccion = o.direccion.c_str();
+  const double escala = o.escala, espera_ms = o.espera_ms;
   sockaddr_in dir{};
   dir.sin_family = AF_INET;
   dir.sin_port = htons(kPuertoRelevo);
-  if (inet_pton(AF_INET, direccion, &dir.sin_addr) != 1) return Uso();
+  if (inet_pton(AF_INET, direccion, &dir.sin_addr) != 1) return relevo::Uso();
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::signal(SIGPIPE, SIG_IGN);
