@@ -84,7 +84,8 @@ fuzz: build-fuzz
 # tests run there under Wine, in a prefix of their own (build-win32/wine), beside the Linux build
 # whose figures the example host must match.
 build-win32: deps deps-windows
-	$(CMAKE) -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CMAKE) -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTRAZEA_DEMO_LINUX=$(CURDIR)/build/host/trazea_demo
 	cmake --build build-win32 -j $(JOBS)
 
 test-windows: build build-win32

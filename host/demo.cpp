@@ -171,12 +171,12 @@ bool Anfitrion::Preparar() {
   }
   fs::current_path(salida_, e);
   if (e) {
-    std::fprintf(stderr, "cannot work in %s: %s\n", salida_.c_str(), e.message().c_str());
+    std::fprintf(stderr, "cannot work in %s: %s\n", salida_.string().c_str(), e.message().c_str());
     return false;
   }
   trayectoria_.open(salida_ / "trayectoria.csv");
   if (!trayectoria_) {
-    std::fprintf(stderr, "cannot write %s\n", (salida_ / "trayectoria.csv").c_str());
+    std::fprintf(stderr, "cannot write %s\n", (salida_ / "trayectoria.csv").string().c_str());
     return false;
   }
   trayectoria_ << "time_ms,x_mm,y_mm,heading_deg,pan_deg\n";
@@ -587,7 +587,7 @@ void Anfitrion::Cerrar() {
   if (camara_) DesconectarCamaraMIL(camDisp_, camDig_, camBuf_);
   if (mapaAbierto_) CerrarMapaMIL(display_);
   if (app_ != 0) CerrarSystemaMIL(app_, sys_, camara_ ? camSys_ : 0);
-  std::printf("outputs in %s\n", salida_.c_str());
+  std::printf("outputs in %s\n", salida_.string().c_str());
 }
 
 // What the flags ask for, sent only when they change: without fire the arrows drive the robot,
