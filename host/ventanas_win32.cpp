@@ -42,13 +42,15 @@ class VentanasWin32 : public Ventanas {
     RECT r{0, 0, ancho * zoom, alto * zoom};
     const DWORD estilo = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     AdjustWindowRect(&r, estilo, FALSE);
-    const HWND v = CreateWindowA(kClase, titulo.c_str(), estilo, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
-                                 r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    // Side by side, left to right, so that no window hides another.
+    const HWND v = CreateWindowA(kClase, titulo.c_str(), estilo, izquierda_, 0, r.right - r.left, r.bottom - r.top,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (v == nullptr) {
       std::fprintf(stderr, "no window: error %lu\n", GetLastError());
       return nullptr;
     }
     ShowWindow(v, SW_SHOWNOACTIVATE);
+    izquierda_ += r.right - r.left;
     ventanas_.push_back(v);
     return v;
   }
@@ -63,6 +65,7 @@ class VentanasWin32 : public Ventanas {
 
  private:
   bool registrada_ = false;
+  int izquierda_ = 0;
   std::vector<HWND> ventanas_;
 };
 

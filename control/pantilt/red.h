@@ -31,10 +31,10 @@ struct Red {
 
 #if defined(_WIN32)
 extern const Red kRedWin32;
-inline const Red* const kRedSistema = &kRedWin32;
+inline constexpr const Red* kRedSistema = &kRedWin32;
 #else
 extern const Red kRedPosix;
-inline const Red* const kRedSistema = &kRedPosix;
+inline constexpr const Red* kRedSistema = &kRedPosix;
 #endif
 
 }  // namespace rovimo::pantilt

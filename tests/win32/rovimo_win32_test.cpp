@@ -13,6 +13,7 @@
 #include "control/exportaciones.h"
 #include "tests/win32/llamada.h"
 #include <imaging/imaging.h>
+#include <input/input.h>
 #include <robot/robot.h>
 
 namespace {
@@ -319,6 +320,36 @@ TEST(PanTilt, TheRelayProgramSeesTheFramesAndTheUnitAnswers) {
   // The port request, a byte out, a byte request with its wait limit, and the two close frames.
   for (const char* trama : {"<- \"COM2\"", "<- \"S145\"", "<- \"R", "<- \"-1\"", "<- \"CERRA\"", "<- \"00000\""})
     EXPECT_NE(registro.find(trama), std::string::npos) << trama << " not in\n" << registro;
+}
+
+// What reaches the debugger: OutputDebugStringA raises its text as an exception that a vectored
+// handler sees before any debugger, and then passes on.
+std::string& Depurado() {
+  static std::string s;
+  return s;
+}
+
+LONG CALLBACK Escuchar(EXCEPTION_POINTERS* e) {
+  constexpr DWORD kTextoDepurador = 0x40010006;  // DBG_PRINTEXCEPTION_C
+  const EXCEPTION_RECORD& r = *e->ExceptionRecord;
+  if (r.ExceptionCode == kTextoDepurador && r.NumberParameters >= 2)
+    Depurado().append(reinterpret_cast<const char*>(r.ExceptionInformation[1]),
+                      static_cast<size_t>(r.ExceptionInformation[0]) - 1);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(Input, ADeviceNotAcquiredIsToldToTheDebuggerInLatinOne) {
+  auto guion = std::make_shared<input::Guion>();
+  guion->teclado.adquirible = false;
+  input::UsarGuion(guion);
+  const PVOID manejador = AddVectoredExceptionHandler(1, Escuchar);
+  Depurado().clear();
+  EXPECT_EQ(Llamar("IniciarDInput", Palabras().Entero(2)), 1);
+  EXPECT_EQ(Campos(LlamarConResultado("DirectInputPollDevice")), "00000");
+  Llamar("CerrarDInput");
+  RemoveVectoredExceptionHandler(manejador);
+  input::UsarSistema();
+  EXPECT_NE(Depurado().find("\xA1" "Dispositivo no adquirido!\n"), std::string::npos) << Depurado();
 }
 
 TEST(Input, BothRecordFunctionsGiveAllZeroWithNothingPressedEitherWayTheyAreCalled) {
