@@ -88,8 +88,10 @@ build-win32: deps deps-windows
 	  -DTRAZEA_DEMO_LINUX=$(CURDIR)/build/host/trazea_demo
 	cmake --build build-win32 -j $(JOBS)
 
+# One virtual display for the whole run: the tests share one Wine session, whose windows go to the
+# display it started with.
 test-windows: build build-win32
-	ctest --test-dir build-win32 --output-on-failure -j $(JOBS)
+	xvfb-run -a ctest --test-dir build-win32 --output-on-failure -j $(JOBS)
 
 bench: deps deps-bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRAZEA_BENCH=ON -DTRAZEA_TESTS=OFF

@@ -1,9 +1,16 @@
 // The pan-tilt relay program as a child process of the host, on a loopback address of its own.
 #pragma once
 
+#include <random>
 #include <string>
 
 namespace anfitrion {
+
+// The same on every platform (relevo.cpp): an address of 127.0.0.0/8 for the relay, none of its
+// last three parts 0 or 255; and whether the relay's log starts with its listening line (a taken
+// address ends it with status 3 instead).
+std::string DireccionAlAzar(std::mt19937& azar);
+bool RelevoEscucha(const std::string& registro);
 
 class ProgramaRelevo {
  public:

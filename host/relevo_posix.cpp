@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <thread>
 
 #include "host/relevo.h"
@@ -28,21 +26,12 @@ void AlTerminar(int senal) {
   raise(senal);
 }
 
-std::string DireccionAlAzar(std::mt19937& azar) {
-  std::uniform_int_distribution<int> parte(1, 254);
-  return "127." + std::to_string(parte(azar)) + "." + std::to_string(parte(azar)) + "." +
-         std::to_string(parte(azar));
-}
-
-// The relay's first line says that it listens; a taken address ends it with status 3 instead.
 enum class Arranque { Escucha, Ocupada, Fallo };
 
 Arranque Esperar(int pid, const std::string& registro) {
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < limite) {
-    std::ifstream f(registro);
-    std::string linea;
-    if (std::getline(f, linea) && linea.starts_with("listening")) return Arranque::Escucha;
+    if (RelevoEscucha(registro)) return Arranque::Escucha;
     int estado = 0;
     if (waitpid(pid, &estado, WNOHANG) == pid)
       return WIFEXITED(estado) && WEXITSTATUS(estado) == 3 ? Arranque::Ocupada : Arranque::Fallo;

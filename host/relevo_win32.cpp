@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <fstream>
-#include <random>
 #include <thread>
 
 #include "host/relevo.h"
@@ -21,21 +19,12 @@ BOOL WINAPI AlTerminar(DWORD) {
   return FALSE;  // the default handler ends the host
 }
 
-std::string DireccionAlAzar(std::mt19937& azar) {
-  std::uniform_int_distribution<int> parte(1, 254);
-  return "127." + std::to_string(parte(azar)) + "." + std::to_string(parte(azar)) + "." +
-         std::to_string(parte(azar));
-}
-
-// The relay's first line says that it listens; a taken address ends it with status 3 instead.
 enum class Arranque { Escucha, Ocupada, Fallo };
 
 Arranque Esperar(HANDLE proceso, const std::string& registro) {
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < limite) {
-    std::ifstream f(registro);
-    std::string linea;
-    if (std::getline(f, linea) && linea.starts_with("listening")) return Arranque::Escucha;
+    if (RelevoEscucha(registro)) return Arranque::Escucha;
     DWORD estado = 0;
     if (WaitForSingleObject(proceso, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(proceso, &estado))
       return estado == 3 ? Arranque::Ocupada : Arranque::Fallo;

@@ -32,16 +32,6 @@ bool Fichero::Abrir(const std::string& nombre, std::string* error) {
   return true;
 }
 
-bool Fichero::Leer(size_t n, std::string* datos) {
-  n = static_cast<size_t>(std::min<uint64_t>(n, tamano_ - leidos_));
-  const size_t inicio = datos->size();
-  datos->resize(inicio + n);
-  size_t hechos = 0;
-  const bool ok = LeerEn(n, datos->data() + inicio, &hechos);
-  datos->resize(inicio + hechos);
-  return ok;
-}
-
 bool Fichero::LeerEn(size_t n, char* destino, size_t* hechos) {
   n = static_cast<size_t>(std::min<uint64_t>(n, tamano_ - leidos_));
   size_t h = 0;

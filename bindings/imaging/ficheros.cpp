@@ -152,6 +152,17 @@ void DecodificarFilas(const char* datos, const Cabecera& c, char* rgb) {
 
 }  // namespace
 
+// The same on every platform: the platform's LeerEn into a growing string.
+bool interno::Fichero::Leer(size_t n, std::string* datos) {
+  n = static_cast<size_t>(std::min<uint64_t>(n, tamano_ - leidos_));
+  const size_t inicio = datos->size();
+  datos->resize(inicio + n);
+  size_t hechos = 0;
+  const bool ok = LeerEn(n, datos->data() + inicio, &hechos);
+  datos->resize(inicio + hechos);
+  return ok;
+}
+
 bool interno::ImagenValida(const Imagen& img) {
   return img.ancho > 0 && img.alto > 0 && img.ancho <= kLadoMaximoBmp && img.alto <= kLadoMaximoBmp &&
          img.rgb.size() == static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto) * 3;

@@ -80,6 +80,24 @@ EstadoEntrada LlamarConResultado(const std::string& nombre) {
   return e;
 }
 
+// The bundled room at 20 mm a pixel, with no window.
+void AbrirSala(int32_t sys, int* alto, int* ancho, double* x, double* y, double* rumbo, int32_t* disp,
+               int32_t* buf) {
+  Llamar("AbrirMapaMIL", Palabras()
+                             .Puntero(nullptr)
+                             .Puntero(RUTA_SALA "sala.txt")
+                             .Puntero(RUTA_SALA)
+                             .Puntero(alto)
+                             .Puntero(ancho)
+                             .Doble(20)
+                             .Puntero(x)
+                             .Puntero(y)
+                             .Puntero(rumbo)
+                             .Entero(sys)
+                             .Puntero(disp)
+                             .Puntero(buf));
+}
+
 std::string Campos(const EstadoEntrada& e) {
   return std::to_string(e.arriba) + std::to_string(e.abajo) + std::to_string(e.derecha) +
          std::to_string(e.izquierda) + std::to_string(e.disparo);
@@ -170,19 +188,7 @@ TEST(Map, OpensFromItsDescriptionSavesAndReadsBack) {
   int alto = 200, ancho = 300;
   double x = 0, y = 0, rumbo = 0;
   Llamar("InicializarSystemaMIL", Palabras().Puntero(&app).Puntero(&sys));
-  Llamar("AbrirMapaMIL", Palabras()
-                             .Puntero(nullptr)
-                             .Puntero(RUTA_SALA "sala.txt")
-                             .Puntero(RUTA_SALA)
-                             .Puntero(&alto)
-                             .Puntero(&ancho)
-                             .Doble(20)
-                             .Puntero(&x)
-                             .Puntero(&y)
-                             .Puntero(&rumbo)
-                             .Entero(sys)
-                             .Puntero(&disp)
-                             .Puntero(&buf));
+  AbrirSala(sys, &alto, &ancho, &x, &y, &rumbo, &disp, &buf);
   EXPECT_EQ(x, 800);
   EXPECT_EQ(y, 600);
   EXPECT_EQ(rumbo, 90);
@@ -380,19 +386,7 @@ TEST(Calls, EveryExportByItsDecoratedNameLeavesTheStackLevel) {
   Llamar("NuevoMapaMIL",
          Palabras().Puntero(nullptr).Entero(120).Entero(160).Doble(50).Entero(sys).Puntero(&disp).Puntero(&buf));
   int alto = 200, ancho = 300;
-  Llamar("AbrirMapaMIL", Palabras()
-                             .Puntero(nullptr)
-                             .Puntero(RUTA_SALA "sala.txt")
-                             .Puntero(RUTA_SALA)
-                             .Puntero(&alto)
-                             .Puntero(&ancho)
-                             .Doble(20)
-                             .Puntero(&a)
-                             .Puntero(&b)
-                             .Puntero(&c)
-                             .Entero(sys)
-                             .Puntero(&disp)
-                             .Puntero(&buf));
+  AbrirSala(sys, &alto, &ancho, &a, &b, &c, &disp, &buf);
   Llamar("TransfMundoDispositivo", Palabras().Doble(1000).Doble(1000).Puntero(&a).Puntero(&b));
   Llamar("TransfDispositivoMundo", Palabras().Doble(50).Doble(50).Puntero(&a).Puntero(&b));
   Llamar("UsarZonaAltaResolucion");
