@@ -256,7 +256,7 @@ int Anfitrion::AbrirMapa() {
   const fs::path nuevo = mapa_.fichero + ".nuevo";
   std::error_code e;
   fs::remove(nuevo, e);
-  if (!e) SalvarMapaMIL(nuevo.c_str());
+  if (!e) SalvarMapaMIL(nuevo.string().c_str());
   if (e || !fs::is_regular_file(nuevo, e) || (fs::rename(nuevo, mapa_.fichero, e), e)) {
     std::fprintf(stderr, "map: saving the map as %s failed\n", mapa_.fichero.c_str());
     return kArgumentos;

@@ -11,4 +11,8 @@ namespace anfitrion {
 std::string MapaIncluido();    // the office map's description file
 std::string RelevoIncluido();  // the pan-tilt relay program
 
+// The running program's file, empty when the platform does not tell (instalacion_posix.cpp,
+// instalacion_win32.cpp).
+std::string ProgramaEnMarcha();
+
 }  // namespace anfitrion

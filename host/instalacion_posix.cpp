@@ -5,29 +5,10 @@
 
 namespace anfitrion {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// The path relative to the running program's folder, if something is there; else `del_arbol`.
-std::string Buscar(const char* relativa, const char* del_arbol) {
+std::string ProgramaEnMarcha() {
   std::error_code e;
-  const fs::path programa = fs::read_symlink("/proc/self/exe", e);
-  if (!e) {
-    const fs::path instalada = (programa.parent_path() / relativa).lexically_normal();
-    if (fs::exists(instalada, e)) return instalada.string();
-  }
-  return del_arbol;
-}
-
-}  // namespace
-
-std::string MapaIncluido() {
-  return Buscar(MAPAS_INSTALADOS "/oficina/oficina.txt", RUTA_OFICINA);
-}
-
-std::string RelevoIncluido() {
-  return Buscar(RELEVO_INSTALADO, RUTA_RELEVO);
+  const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", e);
+  return e ? std::string() : programa.string();
 }
 
 }  // namespace anfitrion

@@ -1,37 +1,14 @@
-// The running program's folder on Windows, from its module's file name.
+// The running program's file on Windows, from its module's file name.
 #include <windows.h>
-
-#include <filesystem>
-#include <system_error>
 
 #include "host/instalacion.h"
 
 namespace anfitrion {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// The path relative to the running program's folder, if something is there; else `del_arbol`.
-std::string Buscar(const char* relativa, const char* del_arbol) {
+std::string ProgramaEnMarcha() {
   char programa[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameA(nullptr, programa, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) {
-    std::error_code e;
-    const fs::path instalada = (fs::path(programa).parent_path() / relativa).lexically_normal();
-    if (fs::exists(instalada, e)) return instalada.string();
-  }
-  return del_arbol;
-}
-
-}  // namespace
-
-std::string MapaIncluido() {
-  return Buscar(MAPAS_INSTALADOS "/oficina/oficina.txt", RUTA_OFICINA);
-}
-
-std::string RelevoIncluido() {
-  return Buscar(RELEVO_INSTALADO, RUTA_RELEVO);
+  return n > 0 && n < MAX_PATH ? std::string(programa, n) : std::string();
 }
 
 }  // namespace anfitrion

@@ -57,8 +57,8 @@ bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& re
     // The unit runs ten times faster than real time, so the head keeps up with a fast simulation.
     std::string linea = "\"" + programa + "\" " + direccion + " --escala 10";
     PROCESS_INFORMATION p{};
-    const BOOL hecho = CreateProcessA(programa.c_str(), linea.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &inicio, &p);
+    const BOOL hecho = CreateProcessA(programa.c_str(), linea.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &inicio, &p);
     CloseHandle(salida);
     if (!hecho) {
       error = "cannot start " + programa + ": error " + std::to_string(GetLastError());

@@ -43,8 +43,8 @@ class VentanasWin32 : public Ventanas {
     const DWORD estilo = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     AdjustWindowRect(&r, estilo, FALSE);
     // Side by side, left to right, so that no window hides another.
-    const HWND v = CreateWindowA(kClase, titulo.c_str(), estilo, izquierda_, 0, r.right - r.left, r.bottom - r.top,
-                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    const HWND v = CreateWindowA(kClase, titulo.c_str(), estilo, izquierda_, 0, r.right - r.left,
+                                 r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (v == nullptr) {
       std::fprintf(stderr, "no window: error %lu\n", GetLastError());
       return nullptr;

@@ -122,18 +122,18 @@ std::string EscribirTiff(const Imagen& imagen) {
     PonerLe32(t, cuenta);
     PonerLe32(t, valor);  // a short value sits in the low half, as little-endian readers take it
   };
-  entrada(256, kLargo, 1, ancho);        // image width
-  entrada(257, kLargo, 1, alto);         // image length
-  entrada(258, kCorto, 3, kMuestras);    // bits per sample: 8, 8, 8
-  entrada(259, kCorto, 1, 1);            // no compression
-  entrada(262, kCorto, 1, 2);            // RGB
-  entrada(273, kLargo, 1, kPixeles);     // the one strip's offset
-  entrada(274, kCorto, 1, 1);            // rows top-down
-  entrada(277, kCorto, 1, 3);            // samples per pixel
-  entrada(278, kLargo, 1, alto);         // rows per strip: all
-  entrada(279, kLargo, 1, bytes);        // the strip's bytes
-  entrada(284, kCorto, 1, 1);            // samples of a pixel together
-  PonerLe32(t, 0);                       // no further directory
+  entrada(256, kLargo, 1, ancho);      // image width
+  entrada(257, kLargo, 1, alto);       // image length
+  entrada(258, kCorto, 3, kMuestras);  // bits per sample: 8, 8, 8
+  entrada(259, kCorto, 1, 1);          // no compression
+  entrada(262, kCorto, 1, 2);          // RGB
+  entrada(273, kLargo, 1, kPixeles);   // the one strip's offset
+  entrada(274, kCorto, 1, 1);          // rows top-down
+  entrada(277, kCorto, 1, 3);          // samples per pixel
+  entrada(278, kLargo, 1, alto);       // rows per strip: all
+  entrada(279, kLargo, 1, bytes);      // the strip's bytes
+  entrada(284, kCorto, 1, 1);          // samples of a pixel together
+  PonerLe32(t, 0);                     // no further directory
   for (int i = 0; i < 3; ++i) PonerLe16(t, 8);
   t += imagen.rgb;
   return t;

@@ -77,7 +77,8 @@ bool ReemplazarFichero(const std::string& fichero, const std::string& datos, std
   }
   bool ok = EscribirTodo(h, datos);
   if (!CloseHandle(h)) ok = false;
-  if (ok && !MoveFileExA(temporal.c_str(), fichero.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (ok &&
+      !MoveFileExA(temporal.c_str(), fichero.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     ok = false;
   if (!ok) {
     *error = Motivo("cannot write " + fichero);

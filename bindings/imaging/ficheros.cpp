@@ -122,7 +122,6 @@ bool AbrirBmp(const std::string& fichero, interno::Fichero* f, std::string* dato
   return AnalizarCabecera(*datos, f->Tamano(), c, error, soloCabeceras);
 }
 
-
 // The pixels of a checked file, its bytes from `datos`, as top-down r, g, b bytes.
 void DecodificarFilas(const char* datos, const Cabecera& c, char* rgb) {
   const size_t fila = BytesFila(c.ancho), ancho = static_cast<size_t>(c.ancho),

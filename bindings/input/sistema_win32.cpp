@@ -4,9 +4,8 @@
 // axes over the whole travel with no dead zone: range, dead zone and saturation are the device
 // layer's, the same for every back-end.
 #define DIRECTINPUT_VERSION 0x0500
-#include <windows.h>
-
 #include <dinput.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -85,7 +84,8 @@ class AparatoDirectInput : public Aparato {
     if (r != Resultado::Correcto) return r;
     l->x = static_cast<int32_t>(e.lX);
     l->y = static_cast<int32_t>(e.lY);
-    for (size_t i = 0; i < l->botones.size(); ++i) l->botones[i] = e.rgbButtons[i] != 0 ? uint8_t{0x80} : uint8_t{0};
+    for (size_t i = 0; i < l->botones.size(); ++i)
+      l->botones[i] = e.rgbButtons[i] != 0 ? uint8_t{0x80} : uint8_t{0};
     return Resultado::Correcto;
   }
 

@@ -1,8 +1,7 @@
 // Rovimo.dll as a 32-bit Windows host sees it: loaded at run time, every function found by its
 // decorated name and called word by word, with the stack pointer checked after each call.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -130,7 +129,9 @@ TEST(StackCheck, SeesACallerPopsFunctionLeaveItsArgument) {
   ASSERT_NE(abs, nullptr);
   const Palabras p = Palabras().Entero(-5);
   int32_t desvio = 0;
-  EXPECT_EQ(static_cast<int32_t>(LlamarContando(reinterpret_cast<const void*>(abs), p.Todas().data(), 1, &desvio)), 5);
+  EXPECT_EQ(
+      static_cast<int32_t>(LlamarContando(reinterpret_cast<const void*>(abs), p.Todas().data(), 1, &desvio)),
+      5);
   EXPECT_EQ(desvio, -4);
 }
 
@@ -170,8 +171,9 @@ TEST(Transforms, GiveTheSameWholeUnitsAsOnLinux) {
   };
   int32_t app = 0, sys = 0, disp = 0, buf = 0;
   Llamar("InicializarSystemaMIL", Palabras().Puntero(&app).Puntero(&sys));
-  Llamar("NuevoMapaMIL",
-         Palabras().Puntero(nullptr).Entero(480).Entero(640).Doble(20).Entero(sys).Puntero(&disp).Puntero(&buf));
+  Llamar(
+      "NuevoMapaMIL",
+      Palabras().Puntero(nullptr).Entero(480).Entero(640).Doble(20).Entero(sys).Puntero(&disp).Puntero(&buf));
   for (const auto& c : casos) {
     double a = -1, b = -1;
     Llamar(c.al_dispositivo ? "TransfMundoDispositivo" : "TransfDispositivoMundo",
@@ -216,8 +218,9 @@ TEST(Recording, GoesToDriveCUnderTheNumberedNames) {
   BorrarGrabaciones();
   int32_t app = 0, sys = 0, disp = 0, buf = 0;
   Llamar("InicializarSystemaMIL", Palabras().Puntero(&app).Puntero(&sys));
-  Llamar("NuevoMapaMIL",
-         Palabras().Puntero(nullptr).Entero(30).Entero(40).Doble(20).Entero(sys).Puntero(&disp).Puntero(&buf));
+  Llamar(
+      "NuevoMapaMIL",
+      Palabras().Puntero(nullptr).Entero(30).Entero(40).Doble(20).Entero(sys).Puntero(&disp).Puntero(&buf));
   Llamar("GrabarBuffer");
   Llamar("GrabarBuffer");
   Llamar("CerrarMapaMIL", Palabras().Entero(disp));
@@ -234,8 +237,7 @@ TEST(Recording, GoesToDriveCUnderTheNumberedNames) {
 
 TEST(Robot, TheSimulatedRobotConnectsAndDrives) {
   simFijarEscalaTiempo(10);
-  ASSERT_EQ(Llamar("ConexionConRobot",
-                   Palabras().Entero(0).Doble(1000).Doble(1000).Doble(90).Puntero("")),
+  ASSERT_EQ(Llamar("ConexionConRobot", Palabras().Entero(0).Doble(1000).Doble(1000).Doble(90).Puntero("")),
             1);
   double x = 0, y = 0, rumbo = 0;
   Llamar("GetRobotPosition", Palabras().Puntero(&x).Puntero(&y).Puntero(&rumbo));
@@ -324,7 +326,8 @@ TEST(PanTilt, TheRelayProgramSeesTheFramesAndTheUnitAnswers) {
     registro = relevo.Registro();
   }
   // The port request, a byte out, a byte request with its wait limit, and the two close frames.
-  for (const char* trama : {"<- \"COM2\"", "<- \"S145\"", "<- \"R", "<- \"-1\"", "<- \"CERRA\"", "<- \"00000\""})
+  for (const char* trama :
+       {"<- \"COM2\"", "<- \"S145\"", "<- \"R", "<- \"-1\"", "<- \"CERRA\"", "<- \"00000\""})
     EXPECT_NE(registro.find(trama), std::string::npos) << trama << " not in\n" << registro;
 }
 
@@ -355,7 +358,10 @@ TEST(Input, ADeviceNotAcquiredIsToldToTheDebuggerInLatinOne) {
   Llamar("CerrarDInput");
   RemoveVectoredExceptionHandler(manejador);
   input::UsarSistema();
-  EXPECT_NE(Depurado().find("\xA1" "Dispositivo no adquirido!\n"), std::string::npos) << Depurado();
+  EXPECT_NE(Depurado().find("\xA1"
+                            "Dispositivo no adquirido!\n"),
+            std::string::npos)
+      << Depurado();
 }
 
 TEST(Input, BothRecordFunctionsGiveAllZeroWithNothingPressedEitherWayTheyAreCalled) {
@@ -383,8 +389,9 @@ TEST(Calls, EveryExportByItsDecoratedNameLeavesTheStackLevel) {
   int32_t app = 0, sys = 0, disp = 0, buf = 0, sys2 = 0, disp2 = 0, buf2 = 0, dig = 0;
   double a = 0, b = 0, c = 0;
   Llamar("InicializarSystemaMIL", Palabras().Puntero(&app).Puntero(&sys));
-  Llamar("NuevoMapaMIL",
-         Palabras().Puntero(nullptr).Entero(120).Entero(160).Doble(50).Entero(sys).Puntero(&disp).Puntero(&buf));
+  Llamar(
+      "NuevoMapaMIL",
+      Palabras().Puntero(nullptr).Entero(120).Entero(160).Doble(50).Entero(sys).Puntero(&disp).Puntero(&buf));
   int alto = 200, ancho = 300;
   AbrirSala(sys, &alto, &ancho, &a, &b, &c, &disp, &buf);
   Llamar("TransfMundoDispositivo", Palabras().Doble(1000).Doble(1000).Puntero(&a).Puntero(&b));
@@ -416,7 +423,8 @@ TEST(Calls, EveryExportByItsDecoratedNameLeavesTheStackLevel) {
   Llamar("Behav_Resume", Palabras().Puntero("none"));
   Llamar("ObtenerLecturaSonares");
   Llamar("VaciarBufferLecturasSonares");
-  Llamar("SeguirSpline", Palabras().Entero(900).Entero(700).Entero(0).Entero(200).Entero(100).Entero(5).Entero(30));
+  Llamar("SeguirSpline",
+         Palabras().Entero(900).Entero(700).Entero(0).Entero(200).Entero(100).Entero(5).Entero(30));
   for (int i = 0; i < 500 && Llamar("ThreadState") == 0; ++i) Sleep(10);
   Llamar("DesconexionRobot");
 

@@ -1,8 +1,7 @@
 // The map view shown in a host's window: the buffer's pixels reach the window's client area,
 // scaled to it, through the window system's device context. Needs a display (run under Xvfb).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <rovimo/rovimo.h>
 
