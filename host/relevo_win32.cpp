@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "host/relevo.h"
@@ -37,7 +38,8 @@ Arranque Esperar(HANDLE proceso, const std::string& registro) {
 
 }  // namespace
 
-bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& registro, std::string& error) {
+bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& registro, double escala,
+                              std::string& error) {
   Parar();
   std::mt19937 azar{std::random_device{}()};
   for (int intento = 0; intento < 20; ++intento) {
@@ -54,8 +56,9 @@ bool ProgramaRelevo::Arrancar(const std::string& programa, const std::string& re
     inicio.dwFlags = STARTF_USESTDHANDLES;
     inicio.hStdInput = nullptr;
     inicio.hStdOutput = inicio.hStdError = salida;
-    // The unit runs ten times faster than real time, so the head keeps up with a fast simulation.
-    std::string linea = "\"" + programa + "\" " + direccion + " --escala 10";
+    char textoEscala[32];
+    std::snprintf(textoEscala, sizeof textoEscala, "%g", escala);
+    std::string linea = "\"" + programa + "\" " + direccion + " --escala " + textoEscala;
     PROCESS_INFORMATION p{};
     const BOOL hecho = CreateProcessA(programa.c_str(), linea.data(), nullptr, nullptr, TRUE,
                                       CREATE_NO_WINDOW, nullptr, nullptr, &inicio, &p);
