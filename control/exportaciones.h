@@ -41,6 +41,9 @@ constexpr Exportacion Fila(const char* nombre) {
 }
 
 #define ROVIMO_FILA(f, n) Fila<decltype(f), n>(#f)
+// The extensions' rows are spelt apart, so that the Windows build's export list, read from the
+// ROVIMO_FILA rows, stays the 58.
+#define ROVIMO_EXTENSION(f, n) Fila<decltype(f), n>(#f)
 
 inline constexpr std::array<Exportacion, 58> kExportaciones = {
     // Robot link and motion
@@ -112,11 +115,12 @@ inline constexpr std::array<Exportacion, 58> kExportaciones = {
 
 // The extensions of rovimo.h's last heading, exported beside the 58 and never among them.
 inline constexpr std::array<Exportacion, 2> kExtensiones = {
-    ROVIMO_FILA(AbrirMapaImagen, 40),
-    ROVIMO_FILA(SalvarMapaRejilla, 4),
+    ROVIMO_EXTENSION(AbrirMapaImagen, 40),
+    ROVIMO_EXTENSION(SalvarMapaRejilla, 4),
 };
 
 #undef ROVIMO_FILA
+#undef ROVIMO_EXTENSION
 
 constexpr bool NombresDistintos() {
   std::array<std::string_view, kExportaciones.size() + kExtensiones.size()> nombres{};

@@ -240,9 +240,15 @@ int Anfitrion::AbrirMapa() {
   if (rejilla_) {
     // A grid has no start pose: the office's, which the default goal goes with.
     x = 1500, y = 2000, rumbo = 90;
+#ifdef _WIN32
+    // Rovimo.dll exports the 58 alone, without the grid map extension.
+    std::fprintf(stderr, "map: %s: grid maps are opened by the Linux build only\n", descripcion_.c_str());
+    return kMapaIlegible;
+#else
     if (AbrirMapaImagen(ventana, descripcion_.c_str(), o_.mmPorPixel, sys_, &alto, &ancho, &o_.mmPorPixel,
                         &display_, &buffer_) != 1)
       return kMapaIlegible;
+#endif
   } else {
     AbrirMapaMIL(ventana, descripcion_.c_str(), prefijo_.c_str(), &alto, &ancho, o_.mmPorPixel, &x, &y,
                  &rumbo, sys_, &display_, &buffer_);

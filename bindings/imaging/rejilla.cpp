@@ -49,7 +49,7 @@ std::string Numero(double v) {
 
 // A value of the file inside a message: at most `largo` characters, control characters as \xNN, so
 // that the message stays one line.
-std::string Citado(const std::string& texto, size_t largo = 40) {
+[[maybe_unused]] std::string Citado(const std::string& texto, size_t largo = 40) {
   std::string r;
   for (const char c : texto.substr(0, largo)) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
