@@ -21,9 +21,12 @@
 
 #include "host/guion.h"
 #include "host/instalacion.h"
+#include "host/marcas.h"
+#include "host/obstaculos.h"
 #include "host/opciones.h"
 #include "host/plan.h"
 #include "host/relevo.h"
+#include "host/replanificar.h"
 #include "host/ventanas.h"
 #include <imaging/imaging.h>
 #include <input/input.h>  // the input source only: devices or the script
@@ -48,6 +51,7 @@ constexpr double kEscalaRelevoPasos = 10;
 // How long a look waits, in real time, for the head to be where the simulated clock says it is:
 // past that, a unit that lags is shown where it is, and no later look waits for it.
 constexpr auto kEsperaCabezaMaxima = std::chrono::seconds(1);
+constexpr int kEscuchasPorCiclo = 4;  // looks at the sonar per cycle while a move runs, paced
 
 double Normalizar(double grados) {
   grados = std::fmod(grados, 360.0);
@@ -77,6 +81,10 @@ struct Pose {
   double x = 0, y = 0, rumbo = 0;
 };
 
+// How a move ended: at its goal, short of it (and backed away), or stopped by a new mark of what
+// the sonar heard on the chord ahead.
+enum class FinMovimiento { Llego, Corto, Marca };
+
 class Anfitrion {
  public:
   explicit Anfitrion(Opciones o) : o_(std::move(o)) {}
@@ -92,10 +100,13 @@ class Anfitrion {
   void ConectarCamara();
   void EscribirCsv();
   void TrazarSpline();
+  int PrepararMundo();
   int Conducir();
-  void IrA(int muestra, int32_t radioLlegada);
+  FinMovimiento IrA(int muestra, int32_t radioLlegada);
+  bool Replanear(const char* porque, const Pose& r);
   void Esperar(int ciclos);
-  void Paso();
+  Pose Paso();
+  void Oir();
   int64_t LeerPose(Pose& r);
   void SeguirCabeza(int64_t ms);
   void Parar();
@@ -142,6 +153,20 @@ class Anfitrion {
   std::vector<int> metas_;
   double metaX_ = 0, metaY_ = 0;  // world mm
 
+  // What the sonar heard, and the replans around it (the default planning only).
+  bool replanificable_ = false;
+  std::unique_ptr<CapaMarcas> marcas_;
+  LectorEcos ecos_;
+  Superposicion superpuesta_;
+  std::ofstream replans_;
+  int replanes_ = 0;
+  bool hayBloqueo_ = false;
+  bool recienPlaneado_ = false;
+  int64_t cambiosAlPlanear_ = 0;  // marks made and cleared when the plan driven was made
+  int64_t CambiosMarcas() const { return marcas_ ? marcas_->EcosMarcados() + marcas_->Borradas() : 0; }
+  bool apartado_ = false;  // the new plan's first move takes the robot out of a mark's reach
+  PuntoMm bloqueo_;        // the mark that called for the last replan
+
   std::vector<PasoGuion> guion_;
   std::ofstream trayectoria_, entrada_;
   int pasosVista_ = 0;  // looks of the view so far
@@ -162,6 +187,7 @@ bool Anfitrion::Preparar() {
   prefijo_ = o_.prefijo.empty() ? fs::path(descripcion_).parent_path().string() + "/"
                                 : fs::absolute(o_.prefijo).string();
   if (!o_.prefijo.empty() && !prefijo_.ends_with('/')) prefijo_ += '/';
+  if (!o_.obstaculos.empty()) o_.obstaculos = fs::absolute(o_.obstaculos).string();
   relevo_ = o_.relevo.empty() ? RelevoIncluido() : fs::absolute(o_.relevo).string();
   // Recordings take the first free number in the current folder: work inside the output folder,
   // without the recordings of an earlier run.
@@ -180,6 +206,8 @@ bool Anfitrion::Preparar() {
     return false;
   }
   trayectoria_ << "time_ms,x_mm,y_mm,heading_deg,pan_deg\n";
+  replans_.open(salida_ / "replans.csv");
+  replans_ << "replan,ms,x_mm,y_mm,reason,mark_x_mm,mark_y_mm,marks,nodes,route_mm,result\n";
 
   if (!o_.guion.empty()) {
     std::string error;
@@ -441,19 +469,30 @@ void Anfitrion::OrientarCabeza(const Pose& r, int64_t ms) {
 
 // One step of the view: the pose, the head, the map view with its sonar echoes, a trajectory dot
 // and a camera frame.
-void Anfitrion::Paso() {
+Pose Anfitrion::Paso() {
   Pose r;
   const int64_t ms = LeerPose(r);
   SeguirCabeza(ms);
   OrientarCabeza(r, ms);
   const double pan = static_cast<double>(panLeido_) / kPasosPorGrado;
   ActualizarVista(r.x, r.y, r.rumbo, pan, 0);
+  if (marcas_) {
+    Oir();
+    superpuesta_.Pintar(static_cast<uint32_t>(buffer_), *marcas_);
+  }
   PintarPuntoTrayectoria(r.x, r.y);
   if (camara_) CaptarImagenCamaraMIL(camDig_, camBuf_);
   trayectoria_ << ms << ',' << r.x << ',' << r.y << ',' << r.rumbo << ',' << pan << '\n';
   if (!ventanas_->Bombear()) ventanaCerrada_ = true;
   ++pasosVista_;
   if (std::find(o_.pararEn.begin(), o_.pararEn.end(), pasosVista_) != o_.pararEn.end()) Parar();
+  return r;
+}
+
+// The echoes new since the last look, onto the marks.
+void Anfitrion::Oir() {
+  if (marcas_)
+    for (const Lectura& l : ecos_.Nuevas()) marcas_->Anotar(l);
 }
 
 // The pose with the simulated time it belongs to: read again when a cycle ran meanwhile.
@@ -484,7 +523,7 @@ void Anfitrion::Grabar() {
 // One move: SeguirSpline starts it on a thread of its own, and the host follows it until
 // ThreadState says it ended. In stepping mode that thread's own pauses move the simulated clock,
 // so the robot takes the same course however often the host looks.
-void Anfitrion::IrA(int muestra, int32_t radioLlegada) {
+FinMovimiento Anfitrion::IrA(int muestra, int32_t radioLlegada) {
   // The last move goes to the goal as given, not to its pixel.
   const Pose meta = muestra == plan_.ultima ? Pose{metaX_, metaY_, 0} : MuestraAMundo(plan_, muestra);
   int64_t proximaVista = (simTiempoMs() / robot::kCicloMs + 1) * robot::kCicloMs;
@@ -494,16 +533,41 @@ void Anfitrion::IrA(int muestra, int32_t radioLlegada) {
   // Paced, one look a cycle. Stepping, the clock is held at each cycle until the host has looked,
   // so it sees every pose however fast the spline thread's pauses run the robot.
   const auto periodo = std::chrono::duration<double, std::milli>(pasos_ ? 0.0 : 100.0 / escalaTiempo_);
+  bool parada = false;
+  // A new mark on the chord still ahead: the move stops here.
+  auto oir = [&] {
+    if (!replanificable_ || parada) return;
+    Pose ahora;
+    GetRobotPosition(&ahora.x, &ahora.y, &ahora.rumbo);
+    Oir();
+    const std::vector<Celda> nuevas = marcas_->TomarNuevas();
+    Celda c;
+    if (!nuevas.empty() &&
+        marcas_->MarcaCerca({ahora.x, ahora.y}, {meta.x, meta.y}, robot::kRadio + o_.radioPaso, nuevas, &c)) {
+      Behav_Kill("sfGotoPos");
+      parada = true;
+      hayBloqueo_ = true;
+      bloqueo_ = marcas_->Centro(c);
+    }
+  };
   while (ThreadState() != 1) {
     if (pasos_) {
-      // The wait is short so that the end of the move is seen soon.
+      // The wait is short so that the end of the move is seen soon. The sonar is heard before the
+      // clock goes on, so that a stop lands on the cycle after the one that heard its mark.
       if (simEsperarReloj(proximaVista, 1) < proximaVista) continue;
       Paso();
+      oir();
       proximaVista += robot::kCicloMs;
       simRetenerReloj(proximaVista);
     } else {
       Paso();
-      std::this_thread::sleep_for(periodo);
+      oir();
+      // Between two views the sonar is listened to a few times, so that no cycle's echoes pass
+      // unheard while the view is drawn.
+      for (int k = 0; k < kEscuchasPorCiclo && ThreadState() != 1; ++k) {
+        std::this_thread::sleep_for(periodo / kEscuchasPorCiclo);
+        oir();
+      }
     }
   }
   if (pasos_) simRetenerReloj(-1);
@@ -512,10 +576,22 @@ void Anfitrion::IrA(int muestra, int32_t radioLlegada) {
   Pose r;
   GetRobotPosition(&r.x, &r.y, &r.rumbo);
   const double queda = std::hypot(r.x - meta.x, r.y - meta.y);
+  if (parada) {
+    DetenerTraslacionRobot();
+    DetenerGiroRobot();
+    Esperar(10);  // to a stand before planning again
+    std::printf(
+        "move %d to sample %d: stopped %.0f mm from it, a mark at (%.0f, %.0f) mm on the chord ahead\n",
+        movimientos_, muestra, queda, bloqueo_.x, bloqueo_.y);
+    if (movimientos_ % o_.grabarCada == 0) Grabar();
+    return FinMovimiento::Marca;
+  }
   std::printf("move %d to sample %d: ended %.0f mm from it\n", movimientos_, muestra, queda);
+  FinMovimiento fin = FinMovimiento::Llego;
   if (queda <= radioLlegada) {
     ++llegadas_;
   } else {
+    fin = FinMovimiento::Corto;
     // Stopped short, against an obstacle or out of time: back away before the next point.
     RetrocederRobot(200);
     Esperar(15);
@@ -523,15 +599,60 @@ void Anfitrion::IrA(int muestra, int32_t radioLlegada) {
     Esperar(5);
   }
   if (movimientos_ % o_.grabarCada == 0) Grabar();
+  return fin;
 }
 
+// Before each move, a mark on the chord to its goal calls for a new plan; so do a move stopped by a
+// new mark on its chord and a move that ended short. A new plan starts from the robot's pose and
+// the drive goes on with its moves.
 int Anfitrion::Conducir() {
-  for (const int s : metas_) {
+  for (size_t k = 0; k < metas_.size();) {
     if (ventanaCerrada_) {
       std::printf("the window was closed: the drive stops\n");
       break;
     }
-    IrA(s, s == plan_.ultima ? static_cast<int32_t>(o_.radioExito) : static_cast<int32_t>(o_.radioPaso));
+    const int s = metas_[k];
+    const char* porque = nullptr;
+    // The first move of a new plan was planned with every mark there is.
+    if (replanificable_ && !recienPlaneado_) {
+      Pose r;
+      GetRobotPosition(&r.x, &r.y, &r.rumbo);
+      const Pose meta = s == plan_.ultima ? Pose{metaX_, metaY_, 0} : MuestraAMundo(plan_, s);
+      Celda c;
+      if (marcas_->MarcaCerca({r.x, r.y}, {meta.x, meta.y}, robot::kRadio + o_.radioPaso, marcas_->Todas(),
+                              &c)) {
+        hayBloqueo_ = true;
+        bloqueo_ = marcas_->Centro(c);
+        porque = "mark on the chord before a move";
+      }
+    }
+    if (porque == nullptr) {
+      // The move out of a mark's reach goes all the way to the start of the new spline.
+      const bool salida = apartado_ && k == 0;
+      const FinMovimiento fin = IrA(s, s == plan_.ultima || salida ? static_cast<int32_t>(o_.radioExito)
+                                                                   : static_cast<int32_t>(o_.radioPaso));
+      if (!salida) recienPlaneado_ = false;
+      apartado_ = false;
+      // A short move calls for a new plan only when the marks changed since the last one: else the
+      // same plan would come again.
+      if (fin == FinMovimiento::Llego || !replanificable_ ||
+          (fin == FinMovimiento::Corto && CambiosMarcas() == cambiosAlPlanear_)) {
+        ++k;
+        continue;
+      }
+      porque = fin == FinMovimiento::Marca ? "new mark on the chord ahead" : "short move, backed away";
+    }
+    Pose r;
+    GetRobotPosition(&r.x, &r.y, &r.rumbo);
+    if (!Replanear(porque, r)) {
+      Paso();
+      Grabar();
+      Resumen(r);
+      return kSinRuta;
+    }
+    k = 0;
+    recienPlaneado_ = true;
+    cambiosAlPlanear_ = CambiosMarcas();
   }
   Pose fin;
   GetRobotPosition(&fin.x, &fin.y, &fin.rumbo);
@@ -545,6 +666,130 @@ int Anfitrion::Conducir() {
                  queda, o_.radioExito);
     return kMetaNoAlcanzada;
   }
+  return kHecho;
+}
+
+// Stops, plans again from the robot's pose on the marked map (the roadmap reused), traces the new
+// spline over the view; false, with a line saying where the way is blocked, when the marks cut the
+// goal off or the replans run out.
+bool Anfitrion::Replanear(const char* porque, const Pose& r) {
+  const double mm = o_.mmPorPixel;
+  if (!hayBloqueo_) {
+    // A short move with no mark on its chord: the mark nearest to the robot, if any.
+    double menor = 1e300;
+    for (const Celda& c : marcas_->Todas()) {
+      const PuntoMm p = marcas_->Centro(c);
+      if (std::hypot(p.x - r.x, p.y - r.y) < menor) {
+        menor = std::hypot(p.x - r.x, p.y - r.y);
+        bloqueo_ = p;
+      }
+    }
+    if (menor == 1e300) bloqueo_ = {r.x, r.y};
+  }
+  auto fila = [&](const char* resultado, double longitud) {
+    // The cycle it began at: the spline thread's last pause may leave the clock a millisecond on.
+    replans_ << replanes_ << ',' << simTiempoMs() / robot::kCicloMs * robot::kCicloMs << ','
+             << std::lround(r.x) << ',' << std::lround(r.y) << ',' << porque << ',' << std::lround(bloqueo_.x)
+             << ',' << std::lround(bloqueo_.y) << ',' << marcas_->Marcas() << ',' << plan_.ultimoNodo << ','
+             << std::lround(longitud) << ',' << resultado << '\n';
+    replans_.flush();
+  };
+  auto bloqueado = [&](const std::string& motivo) {
+    std::fprintf(stderr, "blocked: the way to the goal is blocked near (%.0f, %.0f) mm; %s\n", bloqueo_.x,
+                 bloqueo_.y, motivo.c_str());
+  };
+  if (replanes_ >= o_.replanesMax) {
+    fila("limit", 0);
+    bloqueado(std::to_string(replanes_) + " replans made, the limit (--replanes)");
+    return false;
+  }
+  ++replanes_;
+  hayBloqueo_ = false;
+  std::printf("replan %d: %s; the robot at (%.0f, %.0f) mm, %d marks\n", replanes_, porque, r.x, r.y,
+              marcas_->Marcas());
+  const imaging::Imagen img = marcas_->Mapa();
+  MapaGuardado marcado = mapa_;
+  marcado.fichero = (salida_ / "mapa-marcas.bmp").string();
+  if (!imaging::GuardarBmp(marcado.fichero, img)) {
+    fila("unwritable", 0);
+    bloqueado("the marked map cannot be written to " + marcado.fichero);
+    return false;
+  }
+  double ix = 0, iy = 0;
+  TransfMundoDispositivo(r.x, r.y, &ix, &iy);
+  // A robot standing within the planner's radius of a mark plans from the nearest place clear of
+  // it, reached by a straight move first.
+  // A pixel and a half more than the radius: the planner's own disc test counts whole pixels.
+  double sx = ix, sy = iy;
+  const double radio = o_.radio / mm + 1.5;
+  const bool aparte = !DiscoLibre(img, ix, iy, radio) &&
+                      PixelLibreCercano(img, ix, iy, radio, robot::kRadio / mm, 1500 / mm, &sx, &sy);
+  std::string motivo;
+  Resultado res = Resultado::SinRuta;
+  try {
+    res = Replanificar(planificador_, marcado, o_, sx, sy, plan_, motivo);
+    if (res == Resultado::Plan)
+      metas_ = ElegirMetas(planificador_, marcado, plan_, robot::kRadio + o_.radioPaso, mm);
+  } catch (const trazea::Falla& f) {
+    motivo = "planner fault " + std::to_string(f.numero()) + ": " + f.what();
+    res = Resultado::SinRuta;
+  }
+  if (res != Resultado::Plan) {
+    fila("none", 0);
+    bloqueado(motivo);
+    return false;
+  }
+  fila("route", plan_.longitudSuavizada * mm);
+  apartado_ = aparte;
+  if (aparte) metas_.insert(metas_.begin(), 0);
+  std::vector<PuntoMm> pixeles;
+  for (int k = 0; k <= plan_.ultima; ++k) pixeles.push_back({plan_.muestras(k, 0), plan_.muestras(k, 1)});
+  superpuesta_.AnadirSpline(pixeles);
+  std::printf("replan %d: %zu moves to the goal (%.0f mm)\n", replanes_, metas_.size(),
+              plan_.longitudSuavizada * mm);
+  return true;
+}
+
+// The simulated world: the saved map, with the objects of --obstaculos drawn into it when given.
+int Anfitrion::PrepararMundo() {
+  // A grid makes the world itself, in its own frame; a description file's through the saved map.
+  std::string mundo = rejilla_ ? descripcion_ : mapa_.fichero;
+  if (!o_.obstaculos.empty() && rejilla_) {
+    std::fprintf(stderr, "--obstaculos goes with a description file, not a grid map\n");
+    return kArgumentos;
+  }
+  if (!o_.obstaculos.empty()) {
+    std::vector<Contorno> objetos;
+    std::string error;
+    if (!LeerObstaculos(o_.obstaculos, objetos, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return kArgumentos;
+    }
+    imaging::Imagen img;
+    imaging::CargarBmp(mapa_.fichero, &img, &error);
+    PintarObstaculos(img, objetos,
+                     [](double x, double y, double* c, double* f) { TransfMundoDispositivo(x, y, c, f); });
+    mundo = (salida_ / "mundo.bmp").string();
+    if (!imaging::GuardarBmp(mundo, img)) {
+      std::fprintf(stderr, "cannot write %s\n", mundo.c_str());
+      return kArgumentos;
+    }
+    std::printf("world: %zu objects off the map from %s, in %s\n", objetos.size(), o_.obstaculos.c_str(),
+                mundo.c_str());
+  }
+  if (!simFijarMundo(mundo.c_str(), o_.mmPorPixel)) {
+    std::fprintf(stderr, "the simulated world cannot be made from %s\n", mundo.c_str());
+    return kArgumentos;
+  }
+  replanificable_ = !o_.publicada && o_.fases == 1 && !o_.manual;
+  imaging::Imagen plano;
+  std::string error;
+  if (replanificable_ && imaging::CargarBmp(mapa_.fichero, &plano, &error)) {
+    PuntoMm esquina;  // the world point of the map's bottom-left corner
+    TransfDispositivoMundo(0, plano.alto, &esquina.x, &esquina.y);
+    marcas_ = std::make_unique<CapaMarcas>(plano, o_.mmPorPixel, o_.alcanceFiable, esquina);
+  }
+  replanificable_ = marcas_ != nullptr;
   return kHecho;
 }
 
@@ -578,6 +823,15 @@ void Anfitrion::Resumen(const Pose& fin) {
               movimientos_, simContactos(), static_cast<double>(simTiempoMs()) / 1000.0);
   std::printf("  robot: at (%.0f, %.0f) mm heading %.0f deg, %.0f mm from the goal\n", fin.x, fin.y,
               fin.rumbo, std::hypot(fin.x - metaX_, fin.y - metaY_));
+  if (marcas_)
+    std::printf(
+        "  replans: %d; sonar marks: %lld echoes marked, %d marks now, %lld cleared, %lld echoes beyond "
+        "the trusted range\n",
+        replanes_, static_cast<long long>(marcas_->EcosMarcados()), marcas_->Marcas(),
+        static_cast<long long>(marcas_->Borradas()), static_cast<long long>(marcas_->Ignorados()));
+  if (marcas_)
+    std::printf("  sonar: %lld echoes heard, %lld of them at an earlier pose than the host read them with\n",
+                static_cast<long long>(ecos_.Leidos()), static_cast<long long>(ecos_.SinRayo()));
   std::printf("  recordings: %d (mio00.tif on)\n", grabaciones_);
 }
 
@@ -715,12 +969,7 @@ int Anfitrion::Correr() {
     simModoPasos(1);
   else
     simFijarEscalaTiempo(escalaTiempo_);
-  // A grid makes the world itself, in its own frame; a description file's through the saved map.
-  const std::string mundo = rejilla_ ? descripcion_ : mapa_.fichero;
-  if (!simFijarMundo(mundo.c_str(), o_.mmPorPixel)) {
-    std::fprintf(stderr, "the simulated world cannot be made from %s\n", mundo.c_str());
-    return kArgumentos;
-  }
+  if (const int r = PrepararMundo(); r != kHecho) return r;
   if (ConexionConRobot(0, inicio_.x, inicio_.y, inicio_.rumbo, nullptr) != 1) {
     std::fprintf(stderr, "the simulated robot cannot be connected\n");
     return kArgumentos;

@@ -186,6 +186,12 @@ bool Analizar(int argc, char** argv, Opciones& o, std::string& error) {
         if (coma == std::string::npos) break;
         desde = coma + 1;
       }
+    } else if (a == "--obstaculos") {
+      bien = valor(o.obstaculos);
+    } else if (a == "--alcance-fiable") {
+      bien = positivo(o.alcanceFiable, "a positive range in mm");
+    } else if (a == "--replanes") {
+      bien = entero(o.replanesMax, 0, 1000, "a count from 0 to 1000");
     } else {
       error = "unknown option " + a + " (--help lists them)";
       return false;
@@ -247,6 +253,12 @@ it through the control library, with the camera head kept turned to the goal.
   --parar-en N,M...    at these steps of the view (from 1; stepping, one a cycle of 100 ms),
                        write the map view as it shows to vista-N.png, say so and wait for a
                        line on standard input (Enter), so that the window can be looked at
+  --obstaculos FILE    objects in the description file's format (object files beside it,
+                       each with its pose) put into the simulated world only: the map, the
+                       planner and the view do not know them; the sonar finds them (none)
+  --alcance-fiable MM  sonar range trusted: nearer echoes that the map does not explain
+                       are marked on the planning map, farther ones are ignored (3000)
+  --replanes N         replans before the drive ends as blocked (12)
   --help               this text
   --version            the program's version
 
@@ -257,9 +269,11 @@ is shown and the run is the same.
 Output folder: mapa.bmp (the saved map), 1-roadmap.png, 2-route.png, 3-final.png (the planner's
 canvas), routes.png (the route searched, with a legend), ruta.csv, spline.csv,
 trayectoria.csv (each step's simulated time with the pose of that time, and the head's pan),
-entrada.csv (with --manual: each cycle's flags of both polls), vista.png (the final map view),
-camara.png (the last camera frame), mio00.tif ... (the recordings, made from inside the folder;
-those of an earlier run are removed first), relevo.log.
+entrada.csv (with --manual: each cycle's flags of both polls), vista.png (the final map view:
+sonar marks orange, replanned splines magenta), replans.csv (each replan: when, where, why, what
+came of it), mapa-marcas.bmp (the planning map with the marks, at the last replan), mundo.bmp
+(with --obstaculos: the simulated world), camara.png (the last camera frame), mio00.tif ... (the
+recordings, made from inside the folder; those of an earlier run are removed first), relevo.log.
 
 Exit status:
   0  the robot reached the goal
@@ -267,7 +281,8 @@ Exit status:
   2  the map cannot be read (missing or broken description file: no free space; a grid map
      that does not read: its line names the file and what is wrong)
   3  start or goal outside the map or on an obstacle
-  4  no route between start and goal (the line gives the reason)
+  4  no route between start and goal (the line gives the reason), or the marks
+     of what the sonar heard cut the goal off (the line says where)
   5  the goal was not reached
 )";
 }

@@ -54,6 +54,9 @@ struct Opciones {
   std::string relevo;             // the relay program; empty: the one built with the host
   int32_t grabarCada = 3;         // moves between recordings of the map view
   std::vector<int32_t> pararEn;   // looks of the view (from 1) at which the host shows and waits
+  std::string obstaculos;         // objects in the simulated world only, not on the map; empty: none
+  double alcanceFiable = 3000;    // mm: echoes farther from their transducer are not marked
+  int32_t replanesMax = 12;       // replans before the drive gives up as blocked
   bool ayuda = false;
   bool version = false;
 };

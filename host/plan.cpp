@@ -80,14 +80,7 @@ void Construir(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opc
   ContarAristas(plan);
 }
 
-// The roadmap grown until start and goal are joined, with the shortest route on it; a line at
-// the published build and after each round of added nodes.
-bool PlanificarCreciendo(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o, double ix,
-                         double iy, double dx, double dy, const std::string& png, Plan& plan,
-                         double& longitud) {
-  std::string fichero = mapa.fichero;
-  int32_t app = mapa.app, sys = mapa.sys;
-  float rad = static_cast<float>(o.radio);
+trazea::AjustesRoadMap Ajustes(const MapaGuardado& mapa, const Opciones& o) {
   trazea::AjustesRoadMap ajustes;
   ajustes.Escala = 1.0 / o.mmPorPixel;
   ajustes.ample7 = static_cast<int16_t>(mapa.ancho);
@@ -98,6 +91,18 @@ bool PlanificarCreciendo(trazea::Velmor& planificador, const MapaGuardado& mapa,
   ajustes.kvehins = static_cast<int16_t>(o.vecinos);
   ajustes.conmax = static_cast<int16_t>(o.gradoMax);
   ajustes.Visualizar = o.visualizar;
+  return ajustes;
+}
+
+// The roadmap grown until start and goal are joined, with the shortest route on it; a line at
+// the published build and after each round of added nodes.
+bool PlanificarCreciendo(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o, double ix,
+                         double iy, double dx, double dy, const std::string& png, Plan& plan,
+                         double& longitud) {
+  std::string fichero = mapa.fichero;
+  int32_t app = mapa.app, sys = mapa.sys;
+  float rad = static_cast<float>(o.radio);
+  trazea::AjustesRoadMap ajustes = Ajustes(mapa, o);
   trazea::PresupuestoRuta presupuesto{o.presupuestoNodos, o.presupuestoMs};
   auto progreso = [](const trazea::InformeRuta& i) {
     if (i.rondas == 0) {
@@ -120,6 +125,9 @@ bool PlanificarCreciendo(trazea::Velmor& planificador, const MapaGuardado& mapa,
 }
 
 }  // namespace
+
+Resultado Formar(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o,
+                 const std::string& carpeta, Plan& plan, std::string& motivo);
 
 Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o, double ix,
                      double iy, double dx, double dy, const std::string& carpeta, Plan& plan,
@@ -156,6 +164,17 @@ Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, con
                            : "start and goal are not joined on the roadmap";
   }
   if (!hay) return Resultado::SinRuta;
+  return Formar(planificador, mapa, o, carpeta, plan, motivo);
+}
+
+// The chosen route shaped: corners cut, turns drawn, the spline; the canvas PNGs into `carpeta`
+// when it is given.
+Resultado Formar(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o,
+                 const std::string& carpeta, Plan& plan, std::string& motivo) {
+  const std::filesystem::path salida = carpeta;
+  auto lienzo = [&](const char* nombre) {
+    if (!carpeta.empty()) trazea::GuardarLienzoPng((salida / nombre).string());
+  };
   if (o.publicada) {
     plan.nodosPublicada = plan.publicada.n2;
     std::printf("published search's route: %d nodes, %.1f pixels\n", plan.nodosPublicada,
@@ -166,7 +185,7 @@ Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, con
     std::printf("shortest route: %d nodes, %.1f pixels\n", plan.nodosCorta, plan.longitudCorta);
     ImprimirRuta("  nodes", plan.corta, plan.v7);
   }
-  trazea::GuardarLienzoPng((salida / "2-route.png").string());
+  lienzo("2-route.png");
 
   Matriu& cami = plan.Elegida();
   std::printf("shaping the %s\n", o.publicada ? "published search's route" : "shortest route");
@@ -193,8 +212,31 @@ Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, con
   std::printf("spline: %d samples, from (%.1f, %.1f) to (%.1f, %.1f) pixels\n", plan.ultima + 1,
               plan.muestras(0, 0), plan.muestras(0, 1), plan.muestras(plan.ultima, 0),
               plan.muestras(plan.ultima, 1));
-  trazea::GuardarLienzoPng((salida / "3-final.png").string());
+  lienzo("3-final.png");
   return Resultado::Plan;
+}
+
+Resultado Replanificar(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o,
+                       double inicioX, double inicioY, Plan& plan, std::string& motivo) {
+  std::string fichero = mapa.fichero;
+  int32_t app = mapa.app, sys = mapa.sys;
+  float rad = static_cast<float>(o.radio);
+  trazea::AjustesRoadMap ajustes = Ajustes(mapa, o);
+  trazea::PresupuestoRuta presupuesto{o.presupuestoNodos, o.presupuestoMs};
+  const int32_t antes = plan.aristas;
+  const bool hay =
+      planificador.ReplanificarRuta(fichero, plan.v7, plan.tree7, plan.dist7, plan.corta, inicioX, inicioY,
+                                    rad, ajustes, presupuesto, app, sys, plan.informe) != 0;
+  plan.ultimoNodo = plan.informe.nodos;
+  ContarAristas(plan);
+  std::printf("replan: roadmap %d nodes, %d edges (%d before, %d rounds added, %lld ms)\n", plan.ultimoNodo,
+              plan.aristas, antes, plan.informe.rondas, static_cast<long long>(plan.informe.milisegundos));
+  if (!hay) {
+    motivo = plan.informe.motivo;
+    return Resultado::SinRuta;
+  }
+  plan.longitudCorta = plan.informe.longitud;
+  return Formar(planificador, mapa, o, std::string(), plan, motivo);
 }
 
 // The published search's route in orange, the shortest in blue, start and goal in red.

@@ -45,6 +45,13 @@ Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, con
                      double inicioX, double inicioY, double metaX, double metaY, const std::string& carpeta,
                      Plan& plan, std::string& ultimoMensaje, std::string& motivo);
 
+// A new route from (inicioX, inicioY), map pixels, to the same goal, on the roadmap the last
+// planning left in `plan`, for the map in `mapa` (the planning map with what the sonar heard):
+// what the new obstacles cut goes, the start moves, the roadmap grows where it must
+// (ReplanificarRuta); then the same shaping. No canvas PNGs.
+Resultado Replanificar(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o,
+                       double inicioX, double inicioY, Plan& plan, std::string& motivo);
+
 // The map with both searches' routes drawn on it, as a PNG.
 void DibujarRutas(const MapaGuardado& mapa, const Plan& plan, const std::string& fichero);
 

@@ -333,6 +333,85 @@ void RoadmapCreciente::MoverNodo(Velmor& obj, int32_t nodo, int32_t x, int32_t y
   Meter(nodo);
 }
 
+namespace {
+
+ReglaCrecimiento Regla(float rad7, const AjustesRoadMap& a) {
+  ReglaCrecimiento regla;
+  regla.radio = static_cast<double>(rad7);
+  regla.Escala = a.Escala;
+  regla.dmax = a.dismax7 * a.Escala;
+  regla.dmin = a.dismin * a.Escala;
+  regla.aristas = std::max<int32_t>(a.kvehins + 1, 1);
+  regla.mezcla = MezclaDelHilo();
+  return regla;
+}
+
+// Steps 3 and 4 of a query, for PlanificarRuta and ReplanificarRuta alike.
+int16_t CrecerYBuscar(Velmor& obj, RoadmapCreciente& r, double& PuntoPartidaX, double& PuntoPartidaY,
+                      double& PuntoDestinoX, double& puntoDestinoY, float rad7, AjustesRoadMap& a,
+                      const PresupuestoRuta& presupuesto, int64_t comienzo, int32_t columnas, Matriu& v7,
+                      Matriu& tree7, Matriu& dist7, Matriu& cami, InformeRuta& informe,
+                      const std::function<void(const InformeRuta&)>& progreso, bool inicioLibre,
+                      bool metaLibre) {
+  const int32_t ultimo = informe.nodosPublicados;
+  const int32_t tope = std::max(ultimo, std::min(presupuesto.nodos, 32766));
+  auto informar = [&] {
+    informe.unidos = r.Unidos(1, 2);
+    informe.nodos = r.Nodos();
+    informe.aristas = r.Aristas();
+    informe.milisegundos = AhoraMs() - comienzo;
+    if (progreso) progreso(informe);
+  };
+  informar();
+
+  // 3. Rounds of new nodes, each a quarter of the roadmap, until joined or out of budget. No edge
+  // can reach an end whose own disc covers an obstacle: then no round is spent.
+  bool sinTiempo = false;
+  if (inicioLibre && metaLibre) {
+    GuardiaPlanificacion guardia;
+    obj.final = false;
+    auto seguir = [&] {
+      sinTiempo = AhoraMs() - comienzo >= presupuesto.milisegundos;
+      return !sinTiempo;
+    };
+    while (!r.Unidos(1, 2) && r.Nodos() < tope && !sinTiempo) {
+      Ceder(obj);
+      const int32_t hechos = r.Ronda(obj, Generador(), std::max(32, r.Nodos() / 4), tope, seguir);
+      ++informe.rondas;
+      informar();
+      if (hechos == 0) break;  // the robot fits nowhere new
+    }
+  }
+
+  // 4. Back into the host's matrices, and the shortest route on them.
+  r.Exportar(v7, tree7, dist7, columnas);
+  const double radioPx = static_cast<double>(rad7) * a.Escala;
+  DibujarExtremos(PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY,
+                  Sumar16(a.ample7, a.alt7) / 400.0, RellenoExtremos::Solido);
+  cami.mat.Dimensionar(0, 2, 0, r.Nodos() + 1);
+  int32_t meta = 2, inicio = 1;
+  Variante longitud;
+  const int16_t hay = obj.RutaMasCorta(meta, inicio, cami, tree7, dist7, v7, longitud);
+  informe.milisegundos = AhoraMs() - comienzo;
+  if (hay != 0) {
+    informe.longitud = ValorNumerico(longitud);
+    return 1;
+  }
+  const std::string radio = Numero(static_cast<double>(rad7), 0) + " (" + Numero(radioPx, 1) + " pixels)";
+  if (!inicioLibre) {
+    informe.motivo = "the start is closer to an obstacle than the robot's radius, " + radio;
+  } else if (!metaLibre) {
+    informe.motivo = "the goal is closer to an obstacle than the robot's radius, " + radio;
+  } else {
+    informe.motivo = "start and goal not joined after " + std::to_string(r.Nodos()) + " nodes and " +
+                     std::to_string(informe.milisegundos) +
+                     " ms; the narrowest gap on the way may be narrower than the robot, radius " + radio;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7,
                                Matriu& cami, double& PuntoPartidaX, double& PuntoPartidaY,
                                double& PuntoDestinoX, double& puntoDestinoY, float& rad7,
@@ -362,72 +441,49 @@ int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& t
   }
 
   // 2. Into the growing roadmap.
-  ReglaCrecimiento regla;
-  regla.radio = static_cast<double>(rad7);
-  regla.Escala = a.Escala;
-  regla.dmax = a.dismax7 * a.Escala;
-  regla.dmin = a.dismin * a.Escala;
-  regla.aristas = std::max<int32_t>(a.kvehins + 1, 1);
-  regla.mezcla = MezclaDelHilo();
+  ReglaCrecimiento regla = Regla(rad7, a);
   RoadmapCreciente r(Ventana().mapa.Ancho(), Ventana().mapa.Alto(), regla);
   r.DesdeMatrices(v, t, d, ultimo);
   informe.nodosPublicados = ultimo;
 
-  const int32_t tope = std::max(ultimo, std::min(presupuesto.nodos, 32766));
-  auto informar = [&] {
-    informe.unidos = r.Unidos(1, 2);
-    informe.nodos = r.Nodos();
-    informe.aristas = r.Aristas();
-    informe.milisegundos = AhoraMs() - comienzo;
-    if (progreso) progreso(informe);
-  };
-  informar();
-
-  // 3. Rounds of new nodes, each a quarter of the roadmap, until joined or out of budget. No edge
-  // can reach an end whose own disc covers an obstacle: then no round is spent.
   const bool inicioLibre = r.Libre(v.mat(1, 0), v.mat(1, 1)), metaLibre = r.Libre(v.mat(2, 0), v.mat(2, 1));
-  bool sinTiempo = false;
-  if (inicioLibre && metaLibre) {
-    GuardiaPlanificacion guardia;
-    final = false;
-    auto seguir = [&] {
-      sinTiempo = AhoraMs() - comienzo >= presupuesto.milisegundos;
-      return !sinTiempo;
-    };
-    while (!r.Unidos(1, 2) && r.Nodos() < tope && !sinTiempo) {
-      Ceder(*this);
-      const int32_t hechos = r.Ronda(*this, Generador(), std::max(32, r.Nodos() / 4), tope, seguir);
-      ++informe.rondas;
-      informar();
-      if (hechos == 0) break;  // the robot fits nowhere new
-    }
-  }
+  return CrecerYBuscar(*this, r, PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY, rad7, a,
+                       presupuesto, comienzo, columnas, v7, tree7, dist7, cami, informe, progreso,
+                       inicioLibre, metaLibre);
+}
 
-  // 4. Back into the host's matrices, and the shortest route on them.
-  r.Exportar(v7, tree7, dist7, columnas);
-  const double radioPx = static_cast<double>(rad7) * a.Escala;
-  DibujarExtremos(PuntoPartidaX, PuntoPartidaY, PuntoDestinoX, puntoDestinoY,
-                  Sumar16(a.ample7, a.alt7) / 400.0, RellenoExtremos::Solido);
-  cami.mat.Dimensionar(0, 2, 0, r.Nodos() + 1);
-  int32_t meta = 2, inicio = 1;
-  Variante longitud;
-  const int16_t hay = RutaMasCorta(meta, inicio, cami, tree7, dist7, v7, longitud);
-  informe.milisegundos = AhoraMs() - comienzo;
-  if (hay != 0) {
-    informe.longitud = ValorNumerico(longitud);
-    return 1;
-  }
-  const std::string radio = Numero(static_cast<double>(rad7), 0) + " (" + Numero(radioPx, 1) + " pixels)";
-  if (!inicioLibre) {
-    informe.motivo = "the start is closer to an obstacle than the robot's radius, " + radio;
-  } else if (!metaLibre) {
-    informe.motivo = "the goal is closer to an obstacle than the robot's radius, " + radio;
-  } else {
-    informe.motivo = "start and goal not joined after " + std::to_string(r.Nodos()) + " nodes and " +
-                     std::to_string(informe.milisegundos) +
-                     " ms; the narrowest gap on the way may be narrower than the robot, radius " + radio;
-  }
-  return 0;
+int16_t Velmor::ReplanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7,
+                                 Matriu& cami, double& PuntoPartidaX, double& PuntoPartidaY, float& rad7,
+                                 AjustesRoadMap& Ajustes, PresupuestoRuta& presupuesto, int32_t& App,
+                                 int32_t& Sys, InformeRuta& informe,
+                                 const std::function<void(const InformeRuta&)>& progreso) {
+  EnUso uso(this);
+  if (Estado().planificando > 0) LanzarFalla(5);
+  const int64_t comienzo = AhoraMs();
+  informe = InformeRuta{};
+  const int32_t ultimo = v7.n1 - 1;
+  if (ultimo < 2 || v7.mat.Superior(0) < ultimo || tree7.mat.Superior(0) < ultimo ||
+      dist7.mat.Superior(0) < ultimo)
+    LanzarFalla(9);
+  AjustesRoadMap& a = Ajustes;
+  const int32_t columnas = std::max<int32_t>(a.conmax, a.kvehins + 1) + 3;
+
+  // 1. The changed map for the segment test, and the roadmap as the last query left it.
+  CargarMapaRecta(NombreFichero, App, Sys);
+  ReglaCrecimiento regla = Regla(rad7, a);
+  RoadmapCreciente r(a.ample7, a.alt7, regla);
+  r.DesdeMatrices(v7, tree7, dist7, ultimo);
+  informe.nodosPublicados = ultimo;
+  // 2. What the new obstacles cut goes (a node inside one loses every edge, since no segment to
+  // it is clear); the start moves to where the robot is.
+  r.QuitarAristasBloqueadas(*this);
+  const auto x = static_cast<int32_t>(std::floor(PuntoPartidaX)),
+             y = static_cast<int32_t>(std::floor(PuntoPartidaY));
+  r.MoverNodo(*this, 1, x, y);
+  double metaX = v7.mat(2, 0), metaY = v7.mat(2, 1);
+  const bool inicioLibre = r.Libre(x, y), metaLibre = r.Libre(v7.mat(2, 0), v7.mat(2, 1));
+  return CrecerYBuscar(*this, r, PuntoPartidaX, PuntoPartidaY, metaX, metaY, rad7, a, presupuesto, comienzo,
+                       columnas, v7, tree7, dist7, cami, informe, progreso, inicioLibre, metaLibre);
 }
 
 }  // namespace trazea

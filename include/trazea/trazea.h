@@ -322,6 +322,20 @@ class TRAZEA_API Velmor {
                          double& puntoDestinoY, float& rad7, AjustesRoadMap& Ajustes,
                          PresupuestoRuta& presupuesto, int32_t& App, int32_t& Sys, InformeRuta& informe,
                          const std::function<void(const InformeRuta&)>& progreso = nullptr);
+
+  // A new route from a new start on the roadmap that PlanificarRuta, or an earlier call of this
+  // one, left in v7, tree7 and dist7 (nodes 1 to v7.n1 - 1), for a map that has changed since
+  // (new obstacles in NombreFichero, same size). The map is loaded for the segment test as
+  // CargarMapaRecta loads it; every edge that no longer passes Recta at rad7 goes (so a node whose
+  // disc now covers an obstacle keeps none, and no new edge reaches it); node 1 moves to the
+  // start's pixel and is joined anew; node 2 stays the goal. Then rounds of new nodes as
+  // PlanificarRuta adds them, within the budget, and the shortest route: results, informe
+  // (nodosPublicados: the nodes the call began with), matrices and canvas as PlanificarRuta leaves
+  // them, the map left loaded for smooth. Fault 9 for matrices that hold no such roadmap.
+  int16_t ReplanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matriu& dist7, Matriu& cami,
+                           double& PuntoPartidaX, double& PuntoPartidaY, float& rad7, AjustesRoadMap& Ajustes,
+                           PresupuestoRuta& presupuesto, int32_t& App, int32_t& Sys, InformeRuta& informe,
+                           const std::function<void(const InformeRuta&)>& progreso = nullptr);
 };
 
 // ---- Host settings (C++ surface, off the published interface) ----------------------------------

@@ -255,6 +255,145 @@ TEST_F(WholeRoad, LeavesNoRelayProgramRunning) {
   EXPECT_EQ(errno, ESRCH);
 }
 
+// Nothing in the world that the map lacks: no echo marks the map and the run plans once.
+TEST_F(WholeRoad, PlansOnceWhenTheWorldIsTheMap) {
+  ASSERT_EQ(ejecucion_.estado, 0) << ejecucion_.salida;
+  EXPECT_TRUE(Filas(carpeta_ / "replans.csv").empty());
+  EXPECT_NE(ejecucion_.salida.find("replans: 0; sonar marks: 0 echoes marked"), std::string::npos)
+      << ejecucion_.salida;
+  EXPECT_NE(ejecucion_.salida.find("drive: 6 of 6 moves arrived"), std::string::npos) << ejecucion_.salida;
+}
+
+// Objects in the simulated world that the map, the planner and the view do not know: the robot hears
+// them with its sonar, marks them on its copy of the map and plans around them.
+class OffTheMap : public testing::Test {
+ protected:
+  void SetUp() override {
+    carpeta_ = fs::path(CARPETA_PRUEBAS) / ("fuera_" + std::to_string(getpid()));
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+  }
+  void TearDown() override { fs::remove_all(carpeta_); }
+  Ejecucion Oficina(const std::string& obstaculos, const std::string& salida) {
+    return Correr({"--salida", (carpeta_ / salida).string(), "--escala-tiempo", "0", "--obstaculos",
+                   std::string(RUTA_MAPAS) + "/oficina/" + obstaculos, "--sin-camara", "--sin-pantilt"});
+  }
+  // The rows of replans.csv as text fields.
+  static std::vector<std::vector<std::string>> Replans(const fs::path& carpeta) {
+    std::ifstream f(carpeta / "replans.csv");
+    std::string linea;
+    std::vector<std::vector<std::string>> filas;
+    std::getline(f, linea);
+    while (std::getline(f, linea)) {
+      std::vector<std::string> fila;
+      std::stringstream s(linea);
+      for (std::string campo; std::getline(s, campo, ',');) fila.push_back(campo);
+      filas.push_back(fila);
+    }
+    return filas;
+  }
+  static int Pixeles(const fs::path& png, int r, int g, int b) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, png.c_str())) return -1;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> p(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, p.data(), 0, nullptr)) return -1;
+    int n = 0;
+    for (size_t i = 0; i + 2 < p.size(); i += 3) n += p[i] == r && p[i + 1] == g && p[i + 2] == b;
+    return n;
+  }
+  fs::path carpeta_;
+};
+
+TEST_F(OffTheMap, ABoxInTheCorridorIsHeardAndDrivenAroundWithoutContact) {
+  const Ejecucion e = Oficina("caja_en_pasillo.txt", "caja");
+  ASSERT_EQ(e.estado, 0) << e.salida;
+  EXPECT_NE(e.salida.find(", 0 contacts"), std::string::npos) << e.salida;
+  const auto filas = Replans(carpeta_ / "caja");
+  ASSERT_GE(filas.size(), 1U) << e.salida;
+  for (const auto& f : filas) {
+    ASSERT_EQ(f.size(), 11U);
+    EXPECT_EQ(f[10], "route");
+    // What called for each replan is a mark on the box (x 8200 to 8800, y up to 5875), or beside it.
+    EXPECT_NEAR(std::stod(f[5]), 8500, 400) << f[4];
+    EXPECT_LT(std::stod(f[6]), 6000) << f[4];
+  }
+  EXPECT_NE(e.salida.find("replans: " + std::to_string(filas.size()) + ";"), std::string::npos) << e.salida;
+  // The box is in the world's picture only; the view shows the marks (orange) and the new splines
+  // (magenta).
+  imaging::Imagen mapa, mundo;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp((carpeta_ / "caja" / "mapa.bmp").string(), &mapa, &error));
+  ASSERT_TRUE(imaging::CargarBmp((carpeta_ / "caja" / "mundo.bmp").string(), &mundo, &error));
+  const size_t caja = (static_cast<size_t>(300 - 5475 / 40) * 400 + 8500 / 40) * 3;
+  EXPECT_NE(mapa.rgb[caja], 0);
+  EXPECT_EQ(mundo.rgb[caja], 0);
+  EXPECT_GT(Pixeles(carpeta_ / "caja" / "vista.png", 255, 130, 0), 0);
+  EXPECT_GT(Pixeles(carpeta_ / "caja" / "vista.png", 200, 0, 200), 0);
+}
+
+// Stepping, the clock waits at every cycle for the host's look: the same seed hears the same echoes
+// at the same cycles and replans at the same moments, from the same poses, to the same routes.
+TEST_F(OffTheMap, TheSameSeedReplansTheSame) {
+  const Ejecucion a = Oficina("caja_en_pasillo.txt", "a"), b = Oficina("caja_en_pasillo.txt", "b");
+  ASSERT_EQ(a.estado, 0) << a.salida;
+  ASSERT_EQ(b.estado, 0) << b.salida;
+  ASSERT_FALSE(Replans(carpeta_ / "a").empty());
+  EXPECT_EQ(Leer(carpeta_ / "a" / "replans.csv"), Leer(carpeta_ / "b" / "replans.csv"));
+  std::smatch ma, mb;
+  const std::regex fin(R"(robot: at \(-?\d+, -?\d+\) mm heading -?\d+ deg)");
+  ASSERT_TRUE(std::regex_search(a.salida, ma, fin));
+  ASSERT_TRUE(std::regex_search(b.salida, mb, fin));
+  EXPECT_EQ(ma[0], mb[0]);
+}
+
+TEST_F(OffTheMap, ABoxInTheGoalRoomsOnlyDoorEndsWithStatusFourAndWhereTheWayIsBlocked) {
+  const Ejecucion e = Oficina("caja_cierra_paso.txt", "cerrada");
+  ASSERT_EQ(e.estado, 4) << e.salida;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      e.salida, m, std::regex(R"(blocked: the way to the goal is blocked near \((\d+), (\d+)\) mm)")))
+      << e.salida;
+  // The door is at (12600, 7000).
+  EXPECT_LT(std::hypot(std::stod(m[1]) - 12600, std::stod(m[2]) - 7000), 1000) << m[0];
+  const auto filas = Replans(carpeta_ / "cerrada");
+  ASSERT_FALSE(filas.empty());
+  EXPECT_LE(filas.size(), 13U);  // at most the replans allowed, and the row that gave up
+  EXPECT_NE(filas.back()[10], "route");
+  EXPECT_NE(e.salida.find(", 0 contacts"), std::string::npos) << e.salida;
+}
+
+// Two rooms, one above the other, joined by two doors; the near one has a box across it.
+TEST_F(OffTheMap, ABoxAcrossTheNearDoorSendsTheRobotThroughTheOtherOne) {
+  const fs::path m = carpeta_ / "dos_puertas";
+  fs::create_directories(m);
+  std::ofstream(m / "suelo.dat") << "suelo\n001\n4\n200 200\n7800 200\n7800 4800\n200 4800\n";
+  std::ofstream(m / "muro1200.dat") << "muro\n002\n4\n-600 -75\n600 -75\n600 75\n-600 75\n";
+  std::ofstream(m / "muro2800.dat") << "muro\n002\n4\n-1400 -75\n1400 -75\n1400 75\n-1400 75\n";
+  std::ofstream(m / "caja.dat") << "caja\n002\n4\n-300 -400\n300 -400\n300 400\n-300 400\n";
+  // Doors from x 1400 to 2600 and from 5400 to 6600 in the wall at y 2500.
+  std::ofstream(m / "plano.txt")
+      << "4\nsuelo\nmuro1200\n800 2500 0\nmuro2800\n4000 2500 0\nmuro1200\n7200 2500 0\n"
+         "2000 1200 0\n";
+  std::ofstream(m / "caja.txt") << "1\ncaja\n2000 2500 90\n";
+  const Ejecucion e =
+      Correr({"--mapa", (m / "plano.txt").string(), "--tamano", "200x125", "--meta", "2000,3800", "--salida",
+              (carpeta_ / "puertas").string(), "--escala-tiempo", "0", "--obstaculos",
+              (m / "caja.txt").string(), "--sin-camara", "--sin-pantilt"});
+  ASSERT_EQ(e.estado, 0) << e.salida;
+  EXPECT_NE(e.salida.find(", 0 contacts"), std::string::npos) << e.salida;
+  EXPECT_GE(Replans(carpeta_ / "puertas").size(), 1U);
+  // Where the robot crossed the wall's line.
+  bool porLaOtra = false;
+  for (const auto& p : Filas(carpeta_ / "puertas" / "trayectoria.csv"))
+    if (std::fabs(p[2] - 2500) < 100) {
+      EXPECT_FALSE(p[1] > 1400 && p[1] < 2600) << p[1];
+      porLaOtra = porLaOtra || (p[1] > 5400 && p[1] < 6600);
+    }
+  EXPECT_TRUE(porLaOtra);
+}
+
 // A short script for the scripted joystick: forward, a left turn, then two presses of fire, the
 // second with the stick to the left (the head pans left).
 TEST(ManualMode, TheScriptDrivesTheRobotAndEachPressOfFireRecordsTheView) {

@@ -347,6 +347,70 @@ TEST_F(Plan, OnAChangedMapTheBlockedEdgesGoAndTheStartMovesOnTheSameNodes) {
   p.DesalocatarMIL();
 }
 
+// ReplanificarRuta on the roadmap PlanificarRuta left, for a map that changed since: the start
+// moved, the door the route took shut. The nodes stay where they were, no edge of the new roadmap
+// is blocked on the changed map, and the route goes through other doors; a goal walled in ends
+// within the budget with the reason.
+TEST_F(Plan, ReplanningReusesTheRoadmapAroundWhatChangedAndSaysWhenTheGoalIsCutOff) {
+  const Mapa& m = MapaDe("rooms");
+  Resultado r = Planificar(m, 5, {}, false);
+  ASSERT_EQ(r.ruta, 1);
+  const Matriu antes = r.v7;
+  imaging::Imagen img;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp(m.fichero, &img, &error));
+  planos::Lienzo l(img.ancho, img.alto);
+  l.img_ = img;
+  l.Rect(264, 90, 267, 124, true);
+  std::string cambiado = fixture::Escribir(l.img_, "rooms_shut_again.bmp");
+  auto replanificar = [&](std::string& fichero, double ix, double iy, trazea::PresupuestoRuta presupuesto) {
+    trazea::AjustesRoadMap ajustes;
+    ajustes.Escala = 1.0 / m.mmPorPixel;
+    ajustes.ample7 = static_cast<int16_t>(m.ancho);
+    ajustes.alt7 = static_cast<int16_t>(m.alto);
+    float rad = planos::kRadioMm;
+    int32_t a = app, s = sys;
+    return p.ReplanificarRuta(fichero, r.v7, r.tree7, r.dist7, r.cami, ix, iy, rad, ajustes, presupuesto, a,
+                              s, r.informe);
+  };
+  ASSERT_EQ(replanificar(cambiado, 100, 110, {}), 1) << r.informe.motivo;
+  EXPECT_EQ(r.informe.nodosPublicados, antes.n1 - 1);
+  EXPECT_EQ(prueba::Posicion(r.v7, 1), prueba::Nodo(100, 110));
+  for (int32_t i = 2; i < antes.n1; ++i)
+    EXPECT_EQ(prueba::Posicion(r.v7, i), prueba::Posicion(antes, i)) << i;
+  for (int32_t i = 1; i < r.v7.n1; ++i)
+    for (const int16_t j : prueba::Vecinos(r.tree7, i)) {
+      double ax = r.v7.mat(i, 0), ay = r.v7.mat(i, 1), bx = r.v7.mat(j, 0), by = r.v7.mat(j, 1), radio = 400,
+             escala = 1.0 / 40;
+      double x = 0, y = 0;
+      bool obst = false, re = false, otro = false;
+      p.Recta(ax, ay, bx, by, radio, obst, re, x, y, escala);
+      p.Recta(bx, by, ax, ay, radio, otro, re, x, y, escala);
+      EXPECT_FALSE(obst && otro) << i << "-" << j;
+    }
+  // The route runs from the moved start to the goal, on those edges.
+  std::vector<int16_t> ruta;
+  for (int32_t j = 0; j <= r.cami.mat.Superior(1) && (j == 0 || r.cami.mat(2, j) != 0); ++j)
+    ruta.push_back(r.cami.mat(2, j));
+  ASSERT_GE(ruta.size(), 2U);
+  EXPECT_EQ(ruta.front(), 1);
+  EXPECT_EQ(ruta.back(), 2);
+  p.DesalocatarMIL();
+
+  // The goal's room walled in: no way, within the node budget.
+  const int gx = static_cast<int>(m.metaX), gy = static_cast<int>(m.metaY);
+  l.Rect(gx - 30, gy - 30, gx + 30, gy - 28, true);
+  l.Rect(gx - 30, gy + 28, gx + 30, gy + 30, true);
+  l.Rect(gx - 30, gy - 30, gx - 28, gy + 30, true);
+  l.Rect(gx + 28, gy - 30, gx + 30, gy + 30, true);
+  std::string cerrado = fixture::Escribir(l.img_, "rooms_goal_walled.bmp");
+  EXPECT_EQ(replanificar(cerrado, 100, 110, {1500, 100000}), 0);
+  EXPECT_FALSE(r.informe.unidos);
+  EXPECT_LE(r.informe.nodos, 1500);
+  EXPECT_NE(r.informe.motivo.find("not joined"), std::string::npos) << r.informe.motivo;
+  p.DesalocatarMIL();
+}
+
 // The demo's saved map at its radius: the leg (375, 81)-(365, 30) is clear, its piece
 // (372.160, 66.516)-(371.473, 63.014) is blocked one way and clear the other.
 TEST_F(Plan, AChordOnAClearLegIsClearThoughTheSegmentTestBlocksItOneWay) {
