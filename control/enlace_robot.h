@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace rovimo {
 
@@ -19,6 +20,13 @@ struct EstadoEnlace {
   std::atomic<int32_t>
       ProcesoSpline{};               // the running goal process, 0 when none; written by the spline thread
   std::atomic<uint8_t> FinSpline{};  // 1 once the last run ended; 0 by SeguirSpline, 1 by its thread
+  // The number of the newest run: SeguirSpline counts it up as it clears FinSpline, and only the
+  // thread of that run may raise the flag, so an older run ending never reports the newest done.
+  // Both steps are taken under CambioRun, so neither falls between the other's test and write.
+  uint32_t RunSpline = 0;
+  std::mutex CambioRun;
+  // Called by each spline thread as it ends; tests set it to learn that a thread is done.
+  std::atomic<void (*)()> AlAcabarRun{nullptr};
 };
 
 }  // namespace rovimo

@@ -1,5 +1,7 @@
 // Spline following: one goal point per call, driven by the robot layer's attend-at-position
 // behaviour and watched on a detached thread until its process is over.
+#include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "control/estado.h"
@@ -17,7 +19,7 @@ constexpr const char* kProceso = "sfGotoPos";
 
 // Works on its own copy of the goal and its own process id, so a second SeguirSpline during a
 // run cannot change what this run removes or polls.
-void SeguirObjetivo(const BloqueObjetivo objetivo) {
+void SeguirObjetivo(const BloqueObjetivo objetivo, const std::uint32_t run) {
   Frontera("SeguirSpline", [&] {
     PuntoGlobal* punto =
         sfCreateGlobalPoint(static_cast<float>(objetivo.x), static_cast<float>(objetivo.y), 0.0f);
@@ -38,7 +40,11 @@ void SeguirObjetivo(const BloqueObjetivo objetivo) {
       }
     }
   });
-  estado.enlace.FinSpline.store(1);
+  {
+    std::lock_guard l(estado.enlace.CambioRun);
+    if (estado.enlace.RunSpline == run) estado.enlace.FinSpline.store(1);
+  }
+  if (auto aviso = estado.enlace.AlAcabarRun.load()) aviso();
 }
 
 }  // namespace
@@ -47,10 +53,15 @@ extern "C" {
 
 void ROVIMO_LLAMADA SeguirSpline(int x, int y, int, int p1, int p2, int p3, int p4) {
   Frontera("SeguirSpline", [=] {
-    estado.enlace.FinSpline.store(0);
+    std::uint32_t run = 0;
+    {
+      std::lock_guard l(estado.enlace.CambioRun);
+      estado.enlace.FinSpline.store(0);
+      run = ++estado.enlace.RunSpline;
+    }
     // The robot layer's frame: x = world y, y = -world x (negated once widened, so it never wraps).
     estado.enlace.objetivo = BloqueObjetivo{static_cast<double>(y), -static_cast<double>(x), p1, p2, p3, p4};
-    std::thread(SeguirObjetivo, estado.enlace.objetivo).detach();
+    std::thread(SeguirObjetivo, estado.enlace.objetivo, run).detach();
   });
 }
 

@@ -32,6 +32,10 @@ struct Falso {
   FuncionSf alConectar = nullptr, alArrancar = nullptr;
   bool retener = false;
   int retenidos = 0;  // calls that have waited since RetenerHilo
+  // Processes held by RetenerProceso: -1 while held, then the state SoltarProceso gave; and how many
+  // state queries wait on each.
+  std::map<int, int> procesosRetenidos;
+  std::map<int, int> consultasEnEspera;
 };
 Falso& F() {
   static Falso f;
@@ -86,6 +90,9 @@ void Reiniciar(const Guion& guion) {
     f.alConectar = f.alArrancar = nullptr;
     f.retener = false;
     f.retenidos = 0;
+    f.procesosRetenidos.clear();
+    f.consultasEnEspera.clear();
+    f.cambio.notify_all();
   }
   std::atomic_ref<int>(sfIsConnected).store(0);
   PonerPose(0, 0, 0);
@@ -129,6 +136,22 @@ void EsperarRetenidos(int n) {
 void SoltarHilo() {
   std::lock_guard<std::mutex> l(F().m);
   F().retener = false;
+  F().cambio.notify_all();
+}
+
+void RetenerProceso(int proceso) {
+  std::lock_guard<std::mutex> l(F().m);
+  F().procesosRetenidos[proceso] = -1;
+}
+
+void EsperarProcesoRetenido(int proceso) {
+  std::unique_lock<std::mutex> l(F().m);
+  F().cambio.wait(l, [proceso] { return F().consultasEnEspera[proceso] > 0; });
+}
+
+void SoltarProceso(int proceso, int estado) {
+  std::lock_guard<std::mutex> l(F().m);
+  F().procesosRetenidos[proceso] = estado;
   F().cambio.notify_all();
 }
 
@@ -277,9 +300,21 @@ int sfLoadEvalFile(const char* fichero) {
 }
 
 int sfGetProcessState(int proceso) {
-  std::lock_guard<std::mutex> l(F().m);
+  std::unique_lock<std::mutex> l(F().m);
   Falso& f = F();
   f.llamadas.push_back(Formato("sfGetProcessState(%d)", proceso));
+  if (f.procesosRetenidos.contains(proceso)) {
+    // Looked up afresh on every wake: a Reiniciar meanwhile lets the query go with state 1.
+    auto soltado = [&] {
+      const auto r = f.procesosRetenidos.find(proceso);
+      return r == f.procesosRetenidos.end() ? 1 : r->second;
+    };
+    ++f.consultasEnEspera[proceso];
+    f.cambio.notify_all();
+    f.cambio.wait(l, [&] { return soltado() >= 0; });
+    --f.consultasEnEspera[proceso];
+    return soltado();
+  }
   const auto& estados = f.guion.estados;
   if (estados.empty()) return 1;
   const int estado = estados[std::min(f.siguienteEstado, estados.size() - 1)];

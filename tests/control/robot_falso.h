@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ void LlamarAlArrancar();
 void RetenerHilo();
 void EsperarRetenidos(int n = 1);
 void SoltarHilo();
+
+// Every sfGetProcessState(proceso) from now waits until SoltarProceso, which makes it and every
+// later one answer `estado`; EsperarProcesoRetenido returns once a call on it is waiting.
+void RetenerProceso(int proceso);
+void EsperarProcesoRetenido(int proceso);
+void SoltarProceso(int proceso, int estado);
 
 // Pose of the robot record, in the robot layer's frame.
 void PonerPose(float x, float y, float rumbo);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "tests/control/esperar.h"
+#include "control/estado.h"
 #include "tests/control/robot_falso.h"
 #include <rovimo/rovimo.h>
 
@@ -137,6 +139,48 @@ TEST(SeguirSpline, ARunStartedDuringAnotherLeavesTheFirstRunsGoalAndProcessAlone
   EXPECT_EQ(Veces(llamadas, segundo), 1);
   EXPECT_EQ(Veces(llamadas, "sfFinished(7)"), 1);
   EXPECT_EQ(Veces(llamadas, "sfFinished(8)"), 1);
+}
+
+// Counts the spline threads that have ended.
+std::atomic<int> runsAcabados{0};
+void AlAcabarRun() {
+  runsAcabados.fetch_add(1);
+}
+bool EsperarRunsAcabados(int n) {
+  return Esperar([n] { return runsAcabados.load() >= n; });
+}
+
+TEST(SeguirSpline, OnlyTheNewestRunsEndRaisesTheFinishedFlag) {
+  // Two runs overlap (the host did not wait for ThreadState): process 7 is the older run's, 8 the
+  // newest's, and each ends when the test lets it.
+  struct Caso {
+    const char* que;
+    int primero, segundo;  // the process let end first, then the other
+    int tras_primero;      // ThreadState once the first has ended
+  };
+  const Caso casos[] = {
+      {.que = "older ends first", .primero = 7, .segundo = 8, .tras_primero = 0},
+      {.que = "newest ends first", .primero = 8, .segundo = 7, .tras_primero = 1},
+  };
+  rovimo::estado.enlace.AlAcabarRun.store(AlAcabarRun);
+  for (const Caso& c : casos) {
+    falso::Reiniciar({.proceso = 7});
+    falso::RetenerProceso(7);
+    falso::RetenerProceso(8);
+    const int antes = runsAcabados.load();
+    SeguirSpline(1000, 2000, 0, 0, 0, 0, 0);
+    falso::EsperarProcesoRetenido(7);
+    SeguirSpline(-50, 60, 0, 0, 0, 0, 0);
+    falso::EsperarProcesoRetenido(8);
+
+    falso::SoltarProceso(c.primero, 5);
+    ASSERT_TRUE(EsperarRunsAcabados(antes + 1)) << c.que;
+    EXPECT_EQ(ThreadState(), c.tras_primero) << c.que;
+    falso::SoltarProceso(c.segundo, 5);
+    ASSERT_TRUE(EsperarRunsAcabados(antes + 2)) << c.que;
+    EXPECT_EQ(ThreadState(), 1) << c.que;
+  }
+  rovimo::estado.enlace.AlAcabarRun.store(nullptr);
 }
 
 }  // namespace
