@@ -4,6 +4,7 @@
 // pass unchanged. This file and the spline goal are the only places the two frames meet.
 #include <atomic>
 
+#include "control/depuracion.h"
 #include "control/entero.h"
 #include "control/estado.h"
 #include "control/frontera.h"
@@ -49,6 +50,10 @@ int ROVIMO_LLAMADA ConexionConRobot(int modo, double x, double y, double rumbo, 
       puerto = kPuertoBuzon;
       destino = kBuzon;
     } else if (modo == 1) {
+      if (nombre == nullptr) {
+        rovimo::Depurar("Rovimo: ConexionConRobot: mode 1 with no name, not connected");
+        return 0;
+      }
       puerto = kPuertoNombre;
       destino = nombre;
     } else {
@@ -104,9 +109,10 @@ void ROVIMO_LLAMADA GirarRobotHastaAnguloN(double rumbo) {
 void ROVIMO_LLAMADA GetRobotPosition(double* x, double* y, double* rumbo) {
   Frontera("GetRobotPosition", [=] {
     const double rx = Leer(sfRobot.x), ry = Leer(sfRobot.y), rth = Leer(sfRobot.th);
-    *x = -ry;
-    *y = rx;
-    *rumbo = rth;
+    // A null pointer is skipped, as the map view's coordinate functions skip theirs.
+    if (x != nullptr) *x = -ry;
+    if (y != nullptr) *y = rx;
+    if (rumbo != nullptr) *rumbo = rth;
   });
 }
 

@@ -25,11 +25,6 @@ constexpr const char* kPrefijoGrabacion = "c:\\mio";
 constexpr const char* kPrefijoGrabacion = "mio";
 #endif
 
-template <class T>
-void Devolver(T* salida, T valor) {
-  if (salida != nullptr) *salida = valor;
-}
-
 // "mio0" and the number below 10, "mio" and the number from 10 on.
 std::string NombreGrabacion(int n) {
   return std::string(kPrefijoGrabacion) + (n < 10 ? "0" : "") + std::to_string(n) + ".tif";
@@ -43,6 +38,10 @@ using namespace rovimo;
 
 void ROVIMO_LLAMADA InicializarSystemaMIL(int32_t* aplicacion, int32_t* sistema) {
   Frontera("InicializarSystemaMIL", [&] {
+    if (aplicacion == nullptr || sistema == nullptr) {
+      Depurar("Rovimo: InicializarSystemaMIL: nowhere to give the ids back, nothing started");
+      return;
+    }
     MappAlloc(M_DEFAULT, aplicacion);
     MsysAlloc(M_SISTEMA_PANTALLA, M_DEFAULT, camara::kInicioSistema, sistema);
   });
@@ -53,28 +52,39 @@ void ROVIMO_LLAMADA CerrarSystemaMIL(int32_t aplicacion, int32_t sistema, int32_
     MsysFree(sistema);
     if (otro_sistema != 0) MsysFree(otro_sistema);
     MappFree(aplicacion);
+    // No system of a closed application is used again: the next connect makes a new camera system.
+    estado.camara.SistemaCamara = 0;
   });
 }
 
 // The last two arguments are not read. Each id goes on to the next call as the imaging layer made
-// it (M_NULL when it refused), and to the host.
+// it (M_NULL when it refused), and to the host. The camera system is made once and reused by every
+// later connect until CerrarSystemaMIL frees it: a new one each time would pile up, since only that
+// close frees them.
 void ROVIMO_LLAMADA ConectarCamaraMIL(void* ventana, int32_t* sistema, int32_t* display, int32_t* buffer,
                                       int32_t* digitalizador, int, int) {
   Frontera("ConectarCamaraMIL", [&] {
-    MIL_ID sys = M_NULL, disp = M_NULL, dig = M_NULL, buf = M_NULL;
-    MsysAlloc(M_SISTEMA_CAPTURA, M_DEFAULT, camara::kInicioSistema, &sys);
-    camara::Devolver(sistema, sys);
+    if (sistema == nullptr || display == nullptr || buffer == nullptr || digitalizador == nullptr) {
+      Depurar("Rovimo: ConectarCamaraMIL: nowhere to give the ids back, no camera connected");
+      return;
+    }
+    MIL_ID sys = estado.camara.SistemaCamara, disp = M_NULL, dig = M_NULL, buf = M_NULL;
+    if (sys == M_NULL) {
+      MsysAlloc(M_SISTEMA_CAPTURA, M_DEFAULT, camara::kInicioSistema, &sys);
+      estado.camara.SistemaCamara = sys;
+    }
+    *sistema = sys;
     MdispAlloc(sys, M_DEFAULT, "M_DEFAULT", M_DEFAULT, &disp);
-    camara::Devolver(display, disp);
+    *display = disp;
     MdigAlloc(sys, M_DEFAULT, "M_CCIR", M_DEFAULT, &dig);
-    camara::Devolver(digitalizador, dig);
+    *digitalizador = dig;
     MdigChannel(dig, camara::kCanal);
     MdigReference(dig, camara::kReferencia, camara::kNivel);
     MIL_INT ancho = 0, alto = 0;
     MdigInquire(dig, M_SIZE_X, &ancho);
     MdigInquire(dig, M_SIZE_Y, &alto);
     MbufAllocColor(sys, 3, ancho, alto, 8, M_ATRIB_CAMARA, &buf);
-    camara::Devolver(buffer, buf);
+    *buffer = buf;
     MdispSelectWindow(disp, buf, ventana);
   });
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +226,77 @@ TEST_F(Camara, ClosingWithoutASecondSystemFreesOneSystemAndTheApplication) {
       << "the display-only system takes no digitizer";
   EXPECT_EQ(Errores([&] { CerrarSystemaMIL(app, sys, 0); }), "") << "0 is not freed";
   EXPECT_EQ(imaging::ObjetosVivos(), vivos);
+}
+
+TEST_F(Camara, ReconnectsReuseTheCameraSystemUntilTheSystemsAreClosed) {
+  // Each connect once made a system that only the close frees: reconnects piled them up.
+  struct Caso {
+    const char* que;
+    bool desconectar;  // DesconectarCamaraMIL after each connect
+  };
+  const Caso casos[] = {
+      {.que = "connect and disconnect, again and again", .desconectar = true},
+      {.que = "connect again without a disconnect", .desconectar = false},
+  };
+  constexpr int kVeces = 1000;
+  for (const Caso& c : casos) {
+    const int32_t vivos = imaging::ObjetosVivos();
+    int32_t app = 0, sys = 0;
+    InicializarSystemaMIL(&app, &sys);
+    int32_t primera = 0;
+    std::vector<int32_t> sueltos;  // the displays, digitizers and buffers still to free
+    for (int i = 0; i < kVeces; ++i) {
+      int32_t camara = 0, disp = 0, buf = 0, dig = 0;
+      ConectarCamaraMIL(nullptr, &camara, &disp, &buf, &dig, 0, 0);
+      if (i == 0) primera = camara;
+      ASSERT_EQ(camara, primera) << c.que << ", connect " << i;
+      if (c.desconectar) {
+        DesconectarCamaraMIL(disp, dig, buf);
+      } else {
+        sueltos.insert(sueltos.end(), {disp, dig, buf});
+      }
+    }
+    EXPECT_NE(primera, 0) << c.que;
+    for (size_t i = 0; i < sueltos.size(); i += 3) DesconectarCamaraMIL(sueltos[i], sueltos[i + 1], sueltos[i + 2]);
+    EXPECT_EQ(imaging::ObjetosVivos(), vivos + 3) << c.que << ": the application and the two systems";
+    CerrarSystemaMIL(app, sys, primera);
+    EXPECT_EQ(imaging::ObjetosVivos(), vivos) << c.que;
+  }
+  // After the close the next connect makes a new system, freed by the next close.
+  const int32_t vivos = imaging::ObjetosVivos();
+  int32_t app = 0, sys = 0, camara = 0, disp = 0, buf = 0, dig = 0;
+  InicializarSystemaMIL(&app, &sys);
+  ConectarCamaraMIL(nullptr, &camara, &disp, &buf, &dig, 0, 0);
+  ASSERT_NE(dig, 0) << "a live camera system takes a digitizer";
+  DesconectarCamaraMIL(disp, dig, buf);
+  CerrarSystemaMIL(app, sys, camara);
+  EXPECT_EQ(imaging::ObjetosVivos(), vivos);
+}
+
+TEST_F(Camara, NullOutPointersStartNothing) {
+  const int32_t vivos = imaging::ObjetosVivos();
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  struct Caso {
+    const char* que;
+    std::function<void()> llamada;
+    const char* linea;
+  };
+  const char* sin_camara = "Rovimo: ConectarCamaraMIL: nowhere to give the ids back, no camera connected\n";
+  const char* sin_sistema = "Rovimo: InicializarSystemaMIL: nowhere to give the ids back, nothing started\n";
+  const Caso casos[] = {
+      {"no system", [&] { ConectarCamaraMIL(nullptr, nullptr, &b, &c, &d, 0, 0); }, sin_camara},
+      {"no display", [&] { ConectarCamaraMIL(nullptr, &a, nullptr, &c, &d, 0, 0); }, sin_camara},
+      {"no buffer", [&] { ConectarCamaraMIL(nullptr, &a, &b, nullptr, &d, 0, 0); }, sin_camara},
+      {"no digitizer", [&] { ConectarCamaraMIL(nullptr, &a, &b, &c, nullptr, 0, 0); }, sin_camara},
+      {"none", [&] { ConectarCamaraMIL(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0); }, sin_camara},
+      {"no application", [&] { InicializarSystemaMIL(nullptr, &b); }, sin_sistema},
+      {"no display system", [&] { InicializarSystemaMIL(&a, nullptr); }, sin_sistema},
+  };
+  for (const Caso& caso : casos) {
+    EXPECT_EQ(Errores(caso.llamada), caso.linea) << caso.que;
+    EXPECT_EQ(a + b + c + d, 0) << caso.que;
+    EXPECT_EQ(imaging::ObjetosVivos(), vivos) << caso.que;
+  }
 }
 
 }  // namespace
