@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include "control/estado.h"
@@ -21,8 +22,17 @@ bool Enviar(SocketRelay s, const Trama& t) {
          Pt().red->enviar(s, t.data(), kLargoTrama) == static_cast<std::int32_t>(kLargoTrama);
 }
 
-bool Enviar(SocketRelay s, const char* texto) {
-  return Enviar(s, ArmarTrama(texto));
+// The frames one after the other, with none of another thread's between them.
+bool Enviar(SocketRelay s, std::initializer_list<const char*> textos) {
+  const std::lock_guard envio(Pt().Envio);
+  for (const char* texto : textos) {
+    if (!Enviar(s, ArmarTrama(texto))) return false;
+  }
+  return true;
+}
+
+std::int32_t Recibir(SocketRelay s, std::uint8_t* bytes, std::size_t n) {
+  return Pt().red->recibir(s, bytes, static_cast<std::int32_t>(n), Pt().EsperaRespuestaMs.load());
 }
 
 int Digito(std::uint8_t c, int base) {
@@ -71,13 +81,24 @@ class SocketEnUso {
   SocketRelay s_ = kSinSocket;
 };
 
-void CerrarSocket() {
-  const SocketRelay s = Pt().RelaySocket.exchange(kSinSocket);
+// Frees `s` once it is the link's socket no more.
+void Liberar(SocketRelay s) {
   if (s == kSinSocket) return;
   // A command thread waiting on the relay returns now; whatever holds the socket lets go at once.
   Pt().red->cortar(s);
   while (Pt().UsosSocket.load() != 0) std::this_thread::yield();
   Pt().red->cerrar(s);
+}
+
+void CerrarSocket() {
+  Liberar(Pt().RelaySocket.exchange(kSinSocket));
+}
+
+// A relay that lets a receive run past its limit is taken for gone (stopped, or a peer that never
+// answers): its socket is closed, unless a close took it meanwhile, so that every later operation
+// fails at once instead of waiting again. The port number stays until the host disconnects.
+void CerrarSocketMudo(SocketRelay s) {
+  if (Pt().RelaySocket.compare_exchange_strong(s, kSinSocket)) Liberar(s);
 }
 
 }  // namespace
@@ -138,7 +159,7 @@ std::int32_t OpenRelayLink(const char* nombre) {
   // The reply is read over the bytes received only: the address text still in the buffer is none.
   auto* respuesta = reinterpret_cast<std::uint8_t*>(pt.RelayAddress);
   static_assert(kLargoRespuestaPuerto <= sizeof pt.RelayAddress);
-  const std::int32_t n = Enviar(s, nombre) ? red.recibir(s, respuesta, kLargoRespuestaPuerto) : -1;
+  const std::int32_t n = Enviar(s, {nombre}) ? Recibir(s, respuesta, kLargoRespuestaPuerto) : -1;
   const std::int32_t puerto = n > 0 ? LeerHexadecimal({respuesta, static_cast<std::size_t>(n)}) : 0;
   if (puerto == 0) CerrarSocket();
   return puerto;
@@ -150,7 +171,7 @@ void CloseRelayLink(std::int32_t puerto) {
     // The port as a 32-bit pointer prints: 8 upper-case hexadecimal digits, cut to the frame's 5.
     char texto[16];
     std::snprintf(texto, sizeof texto, "%08X", static_cast<std::uint32_t>(puerto));
-    if (Enviar(*s, kCierre)) Enviar(*s, texto);
+    Enviar(*s, {kCierre, texto});
   }
   CerrarSocket();
 }
@@ -160,17 +181,24 @@ int SerialBytesOut(std::int32_t puerto, std::uint8_t byte) {
   char texto[8];
   std::snprintf(texto, sizeof texto, "S%u", static_cast<unsigned>(byte));
   const SocketEnUso s;
-  return Enviar(*s, texto) ? 1 : -1;
+  return Enviar(*s, {texto}) ? 1 : -1;
 }
 
 int ReceiveRelayByte(std::int32_t puerto, std::uint8_t* destino, std::int32_t limite) {
   if (puerto == 0) return 0;
   char texto[16];
   std::snprintf(texto, sizeof texto, "%ld", static_cast<long>(limite));
-  const SocketEnUso s;
-  if (!Enviar(*s, kPedidoByte) || !Enviar(*s, texto)) return -1;
   std::uint8_t respuesta[kLargoRespuestaByte];
-  const std::int32_t n = Pt().red->recibir(*s, respuesta, sizeof respuesta);
+  std::int32_t n = -1;
+  SocketRelay usado = kSinSocket;
+  {
+    const SocketEnUso s;
+    usado = *s;
+    if (!Enviar(*s, {kPedidoByte, texto})) return -1;
+    n = Recibir(*s, respuesta, sizeof respuesta);
+  }
+  // Closed only once this operation holds the socket no more: the close waits for every holder.
+  if (n == kSinRespuesta) CerrarSocketMudo(usado);
   if (n <= 0) return -1;
   *destino = static_cast<std::uint8_t>(LeerDecimal({respuesta, static_cast<std::size_t>(n)}));
   return 1;

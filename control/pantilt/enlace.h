@@ -29,17 +29,22 @@ std::optional<std::uint32_t> LeerDireccion(std::string_view texto);
 std::int32_t LeerHexadecimal(std::span<const std::uint8_t> bytes);
 std::int32_t LeerDecimal(std::span<const std::uint8_t> bytes);
 
+// Every receive waits at most EstadoPanTilt::EsperaRespuestaMs (kEsperaRespuestaMs) for the relay;
+// one that runs past it closes the link's socket, so later operations fail at once. The operations
+// themselves take no turn: a caller that shares the link with other threads holds Turno for its
+// whole exchange.
+
 // Connects to the relay at the address in RelayAddress and asks it to open the serial port `nombre`.
 // The relay's port number, or 0 when no link was made (no socket, no connection within the attempts,
-// no reply, or a reply that reads 0); a failed open leaves no socket behind.
+// no reply within the limit, or a reply that reads 0); a failed open leaves no socket behind.
 std::int32_t OpenRelayLink(const char* nombre);
 // Names the port in the close frames (when not 0) and closes the socket, if there is one.
 void CloseRelayLink(std::int32_t puerto);
 
 // 1 sent, -1 the send failed, 0 port 0.
 int SerialBytesOut(std::int32_t puerto, std::uint8_t byte);
-// 1 received into *destino, -1 a send or the receive failed or the relay closed (nothing stored),
-// 0 port 0. `limite` is the wait limit passed on to the relay.
+// 1 received into *destino, -1 a send or the receive failed, the relay closed or said nothing
+// within the limit (nothing stored), 0 port 0. `limite` is the wait limit passed on to the relay.
 int ReceiveRelayByte(std::int32_t puerto, std::uint8_t* destino, std::int32_t limite);
 // Sends nothing: the relay link holds no input of its own to drop. 0 for port 0, else 1.
 int FlushInputBuffer(std::int32_t puerto);

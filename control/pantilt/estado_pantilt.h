@@ -4,10 +4,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "control/pantilt/red.h"
 
 namespace rovimo {
+
+namespace pantilt {
+// How long a receive waits for the relay before the link is taken for gone: well above the relay's
+// own wait for the unit (half a second), which it answers within even when the unit says nothing.
+inline constexpr std::int32_t kEsperaRespuestaMs = 5000;
+}  // namespace pantilt
 
 // What one command thread is to run: the command number (0 to 5) and its value.
 struct OrdenHilo {
@@ -31,6 +38,16 @@ struct EstadoPanTilt {
   // The unit's speed mode as last commanded: 1 speeds read back unsigned, 2 signed. Written by the
   // mode commands on any thread, just before the command byte goes out.
   std::atomic<std::uint8_t> ModoVelocidad{1};
+  // Held by each exported operation for its whole exchange with the unit (every command and its
+  // answer), so that the host's calls and the command threads queue on the link instead of taking
+  // each other's replies. A disconnect does not wait for it: it ends the exchange under way.
+  std::mutex Turno;
+  // Held while one group of frames goes out (a byte, or a byte request and its wait limit), so that
+  // a disconnect's close frames never land inside another thread's group.
+  std::mutex Envio;
+  // The receive limit in milliseconds, kEsperaRespuestaMs; a receive that runs past it closes the
+  // link's socket. Tests shorten it.
+  std::atomic<std::int32_t> EsperaRespuestaMs{pantilt::kEsperaRespuestaMs};
   // The block LanzarThreadPanTilt fills; the thread it starts runs its own copy.
   OrdenHilo OrdenPanTilt{};
   // The socket calls in use: POSIX, or an in-memory link that a test or fuzz target installs

@@ -2,6 +2,7 @@
 // own 16-bit values; pan right and tilt down are negative speeds. The unit works in speed mode 2 (a
 // signed speed keeps an axis moving); the turn-to-position calls switch to mode 1 for one move.
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "control/estado.h"
@@ -34,13 +35,20 @@ enum class Sentido : std::uint8_t { positivo, negativo };
 // A speed command on `eje`; an argument of 0 (tested whole, before the cut to 16 bits) halts the axis
 // first. A negative sense is the negation in 16 bits.
 int Marcha(int eje, int velocidad, Sentido sentido) {
+  const std::lock_guard turno(estado.pantilt.Turno);
   if (velocidad == 0) HaltAxes(eje);
   const auto v = static_cast<std::uint16_t>(velocidad);
   const auto enviada = sentido == Sentido::negativo ? static_cast<std::uint16_t>(0u - v) : v;
   return Respuesta(SetAxisValue(eje, kVelocidad, enviada, kAbsoluto));
 }
 
+int Detener(int eje) {
+  const std::lock_guard turno(estado.pantilt.Turno);
+  return Respuesta(HaltAxes(eje));
+}
+
 int GirarHasta(int eje, std::int16_t posicion, std::int16_t velocidad) {
+  const std::lock_guard turno(estado.pantilt.Turno);
   SetUnitMode(kGrupoVelocidad, 1);
   SetAxisValue(eje, kVelocidad, velocidad, kAbsoluto);
   SetAxisValue(eje, kPosicion, posicion, kAbsoluto);
@@ -48,6 +56,7 @@ int GirarHasta(int eje, std::int16_t posicion, std::int16_t velocidad) {
 }
 
 int Consulta(int eje, int propiedad) {
+  const std::lock_guard turno(estado.pantilt.Turno);
   FlushInputBuffer(estado.pantilt.PuertoPTU.load());
   return GetAxisValue(eje, propiedad);
 }
@@ -60,14 +69,21 @@ int ROVIMO_LLAMADA ConectarPAN_TILT(const char* direccion) {
   return Frontera("ConectarPAN_TILT", [direccion] {
     rovimo::EstadoPanTilt& pt = estado.pantilt;
     if (direccion == nullptr || strnlen(direccion, kLargoDireccion + 1) > kLargoDireccion) return 0;
-    // A second connect would otherwise leave the first link's socket open for good.
+    // A second connect would otherwise leave the first link's socket open for good. The close ends
+    // any exchange under way, so the turn comes free at once.
     Desconectar();
+    const std::lock_guard turno(pt.Turno);
     std::memset(pt.RelayAddress, 0, sizeof pt.RelayAddress);
     std::memcpy(pt.RelayAddress, direccion, std::strlen(direccion));
     const std::int32_t puerto = OpenRelayLink(kPuertoSerie);
     if (puerto == 0) return 0;
     pt.PuertoPTU.store(puerto);
     SetUnitMode(kGrupoVelocidad, 2);
+    // A relay that went silent before answering the mode command has had its socket closed.
+    if (pt.RelaySocket.load() == kSinSocket) {
+      Desconectar();
+      return 0;
+    }
     return 1;
   });
 }
@@ -93,11 +109,11 @@ int ROVIMO_LLAMADA TiltAbajo(int velocidad) {
 }
 
 int ROVIMO_LLAMADA DetenerPan(void) {
-  return Frontera("DetenerPan", [] { return Respuesta(HaltAxes(kPan)); });
+  return Frontera("DetenerPan", [] { return Detener(kPan); });
 }
 
 int ROVIMO_LLAMADA DetenerTilt(void) {
-  return Frontera("DetenerTilt", [] { return Respuesta(HaltAxes(kTilt)); });
+  return Frontera("DetenerTilt", [] { return Detener(kTilt); });
 }
 
 int ROVIMO_LLAMADA GirarPanHastaAnguloN(int16_t posicion, int16_t velocidad) {

@@ -11,6 +11,8 @@ namespace rovimo::pantilt {
 using SocketRelay = std::intptr_t;
 // Names no socket: the state at load and after every close.
 inline constexpr SocketRelay kSinSocket = -1;
+// What a receive returns when its wait ran out with nothing received.
+inline constexpr std::int32_t kSinRespuesta = -2;
 
 struct Red {
   // A new IPv4 TCP socket, or kSinSocket when none can be made.
@@ -20,8 +22,9 @@ struct Red {
   bool (*conectar)(SocketRelay s, std::uint32_t ipv4, std::uint16_t puerto);
   // Sends all n bytes: n, or -1 when the connection failed. Never raises a signal.
   std::int32_t (*enviar)(SocketRelay s, const std::uint8_t* bytes, std::int32_t n);
-  // One receive of at most n bytes: how many came, 0 when the peer closed, -1 on failure.
-  std::int32_t (*recibir)(SocketRelay s, std::uint8_t* bytes, std::int32_t n);
+  // One receive of at most n bytes, waiting at most espera_ms for them (no limit when negative): how
+  // many came, 0 when the peer closed, -1 on failure, kSinRespuesta when nothing came in time.
+  std::int32_t (*recibir)(SocketRelay s, std::uint8_t* bytes, std::int32_t n, std::int32_t espera_ms);
   // Ends the connection: a send or receive on it, waiting or to come, returns at once on any thread.
   // The socket stays allocated, so its number names nothing else, until cerrar.
   void (*cortar)(SocketRelay s);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "control/pantilt/red.h"
 
@@ -64,10 +65,23 @@ std::int32_t Enviar(SocketRelay s, const std::uint8_t* bytes, std::int32_t n) {
   return n;
 }
 
-std::int32_t Recibir(SocketRelay s, std::uint8_t* bytes, std::int32_t n) {
+std::int32_t Recibir(SocketRelay s, std::uint8_t* bytes, std::int32_t n, std::int32_t espera_ms) {
+  using Reloj = std::chrono::steady_clock;
+  const auto limite = Reloj::now() + std::chrono::milliseconds(espera_ms);
   for (;;) {
-    const ssize_t r = recv(Descriptor(s), bytes, static_cast<std::size_t>(n), 0);
-    if (r < 0 && errno == EINTR) continue;
+    int espera = -1;
+    if (espera_ms >= 0) {
+      const auto queda = std::chrono::ceil<std::chrono::milliseconds>(limite - Reloj::now()).count();
+      espera = queda > 0 ? static_cast<int>(queda) : 0;
+    }
+    pollfd p{Descriptor(s), POLLIN, 0};
+    const int listos = poll(&p, 1, espera);
+    if (listos < 0 && errno == EINTR) continue;
+    if (listos < 0) return -1;
+    if (listos == 0) return kSinRespuesta;
+    // Ready: data, the peer's close or an error, each of which the receive reports without waiting.
+    const ssize_t r = recv(Descriptor(s), bytes, static_cast<std::size_t>(n), MSG_DONTWAIT);
+    if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     return r < 0 ? -1 : static_cast<std::int32_t>(r);
   }
 }

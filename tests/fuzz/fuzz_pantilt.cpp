@@ -37,10 +37,12 @@ const Red kRedDeLaEntrada{
       if (s != 7 || !conectado) std::abort();  // a send on a socket that is not the open one
       return entrada.Queda() && entrada.Byte() % 32 == 0 ? -1 : largo;
     },
-    .recibir = [](SocketRelay s, uint8_t* bytes, int32_t largo) -> int32_t {
+    .recibir = [](SocketRelay s, uint8_t* bytes, int32_t largo, int32_t) -> int32_t {
       if (s != 7 || !conectado) std::abort();
       if (!entrada.Queda()) return 0;  // the relay closed
-      const int32_t cuantos = std::min<int32_t>(entrada.Byte() % 16, largo);
+      const uint8_t como = entrada.Byte();
+      if (como % 16 == 15) return rovimo::pantilt::kSinRespuesta;  // the relay said nothing in time
+      const int32_t cuantos = std::min<int32_t>(como % 16, largo);
       for (int32_t k = 0; k < cuantos; ++k) bytes[k] = entrada.Byte();
       return cuantos;
     },

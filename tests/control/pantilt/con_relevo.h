@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/estado.h"
 #include "tests/control/pantilt/relevo_falso.h"
 #include <rovimo/rovimo.h>
 
@@ -31,6 +32,17 @@ class ConRelevo : public ::testing::Test {
   }
 
   RelevoFalso relevo;
+};
+
+// Shortens the receive limit for one test, so that a relay that says nothing fails a call in a
+// fraction of a second instead of the library's several.
+class LimiteCorto {
+ public:
+  LimiteCorto() { rovimo::estado.pantilt.EsperaRespuestaMs.store(kLimiteMs); }
+  ~LimiteCorto() { rovimo::estado.pantilt.EsperaRespuestaMs.store(rovimo::pantilt::kEsperaRespuestaMs); }
+  LimiteCorto(const LimiteCorto&) = delete;
+  LimiteCorto& operator=(const LimiteCorto&) = delete;
+  static constexpr std::int32_t kLimiteMs = 150;
 };
 
 }  // namespace prueba

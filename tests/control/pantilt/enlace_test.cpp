@@ -212,7 +212,7 @@ struct RedSinConexion {
     return false;
   }
   static std::int32_t Nada(SocketRelay, const std::uint8_t*, std::int32_t) { return -1; }
-  static std::int32_t NadaRecibido(SocketRelay, std::uint8_t*, std::int32_t) { return -1; }
+  static std::int32_t NadaRecibido(SocketRelay, std::uint8_t*, std::int32_t, std::int32_t) { return -1; }
   static void Cortar(SocketRelay) {}
   static void Cerrar(SocketRelay s) { vivos.erase(s); }
   static constexpr Red kRed = {Abrir, Conectar, Nada, NadaRecibido, Cortar, Cerrar};

@@ -12,7 +12,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "tests/control/esperar.h"
 #include "tests/control/pantilt/con_relevo.h"
 #include "control/estado.h"
 #include "control/pantilt/red.h"
@@ -112,21 +114,69 @@ TEST(OperacionesConexion, FailedConnectsReturn0AndSendNoModeCommand) {
   struct Caso {
     const char* que;
     RelevoFalso::Ajustes ajustes;
+    std::vector<prueba::Respuesta> guion;
+    const char* transcripcion;  // nullptr: the relay never takes the connection
   };
   const Caso casos[] = {
-      {.que = "unreachable", .ajustes = {.sin_escuchar = true}},
-      {.que = "closes at once", .ajustes = {.cerrar_al_aceptar = true}},
-      {.que = "replies 0", .ajustes = {.puerto = "0\0"s}},
-      {.que = "replies no number", .ajustes = {.puerto = "-\0"s}},
+      {.que = "unreachable", .ajustes = {.sin_escuchar = true}, .guion = {}, .transcripcion = nullptr},
+      {.que = "closes at once", .ajustes = {.cerrar_al_aceptar = true}, .guion = {}, .transcripcion = "|"},
+      {.que = "replies 0", .ajustes = {.puerto = "0\0"s}, .guion = {}, .transcripcion = "COM2 |"},
+      {.que = "replies no number", .ajustes = {.puerto = "-\0"s}, .guion = {}, .transcripcion = "COM2 |"},
+      // Past the receive limit, as a relay that closed.
+      {.que = "stopped: never accepts", .ajustes = {.sin_aceptar = true}, .guion = {}, .transcripcion = nullptr},
+      {.que = "accepts, never answers", .ajustes = {.mudo = true}, .guion = {}, .transcripcion = "COM2 |"},
+      {.que = "silent after the port", .ajustes = {}, .guion = {prueba::kCallar}, .transcripcion = "COM2 205 ? |"},
   };
+  const prueba::LimiteCorto limite;
   for (const Caso& c : casos) {
     RelevoFalso relevo(c.ajustes);
+    relevo.Guion(c.guion);
     EXPECT_EQ(ConectarPAN_TILT(relevo.Direccion()), 0) << c.que;
-    if (!c.ajustes.sin_escuchar) {
+    if (c.transcripcion != nullptr) {
       ASSERT_TRUE(relevo.EsperarFinConexiones(1)) << c.que;
-      EXPECT_EQ(relevo.Transcripcion(), c.ajustes.cerrar_al_aceptar ? "|" : "COM2 |") << c.que;
+      EXPECT_EQ(relevo.Transcripcion(), c.transcripcion) << c.que;
     }
+    EXPECT_EQ(rovimo::estado.pantilt.RelaySocket.load(), rovimo::pantilt::kSinSocket) << c.que;
     EXPECT_EQ(PanDerecha(300), 0) << c.que;  // no link: nothing goes out
+  }
+}
+
+TEST_F(Operaciones, ACallPastTheReceiveLimitFailsAsAClosedLinkDoesAndClosesIt) {
+  // The relay is alive but says nothing: each call once waited until the relay died.
+  struct Caso {
+    const char* que;
+    bool detener;  // the relay stops reading altogether, else it reads and never answers
+    std::function<int()> llamada;
+    int resultado;
+  };
+  const Caso casos[] = {
+      {.que = "silent, PanDerecha", .detener = false, .llamada = [] { return PanDerecha(300); }, .resultado = 255},
+      {.que = "stopped, PanDerecha", .detener = true, .llamada = [] { return PanDerecha(300); }, .resultado = 255},
+      {.que = "silent, PanIzquierda(0)",
+       .detener = false,
+       .llamada = [] { return PanIzquierda(0); },
+       .resultado = 255},
+      {.que = "stopped, GirarTiltHastaAnguloN",
+       .detener = true,
+       .llamada = [] { return GirarTiltHastaAnguloN(-200, 50); },
+       .resultado = 255},
+      {.que = "silent, DetenerTilt", .detener = false, .llamada = [] { return DetenerTilt(); }, .resultado = 255},
+      {.que = "silent, PosicionPAN", .detener = false, .llamada = [] { return PosicionPAN(); }, .resultado = 0},
+      {.que = "stopped, VelocidadPAN", .detener = true, .llamada = [] { return VelocidadPAN(); }, .resultado = 0},
+  };
+  const prueba::LimiteCorto limite;
+  for (const Caso& c : casos) {
+    relevo.Guion({});  // a stopped relay left its silence unread
+    ASSERT_EQ(ConectarPAN_TILT(relevo.Direccion()), 1) << c.que;
+    relevo.Olvidar();
+    relevo.Guion({prueba::kCallar});
+    if (c.detener) relevo.Detener();
+    EXPECT_EQ(c.llamada(), c.resultado) << c.que;
+    // The library closed the link: the relay sees its end, and the next call fails at once.
+    EXPECT_TRUE(relevo.EsperarFinConexiones(1)) << c.que;
+    EXPECT_EQ(rovimo::estado.pantilt.RelaySocket.load(), rovimo::pantilt::kSinSocket) << c.que;
+    EXPECT_EQ(c.llamada(), c.resultado) << c.que << ", again";
+    DesconectarPAN_TILT();
   }
 }
 
@@ -278,7 +328,7 @@ struct RedVigilada {
     std::lock_guard l(m);
     return cortada || liberada ? -1 : n;
   }
-  static std::int32_t Recibir(SocketRelay, std::uint8_t* bytes, std::int32_t n) {
+  static std::int32_t Recibir(SocketRelay, std::uint8_t* bytes, std::int32_t n, std::int32_t) {
     std::unique_lock l(m);
     if (!callada) {
       std::memcpy(bytes, "7C", std::min<std::int32_t>(n, 3));  // the port, then every answer
@@ -323,6 +373,51 @@ TEST(OperacionesDescriptores, ADisconnectFreesTheSocketOnlyOnceNoCommandThreadIs
   rovimo::estado.pantilt.red = &rovimo::pantilt::kRedPosix;
   EXPECT_TRUE(RedVigilada::liberada);
   EXPECT_FALSE(RedVigilada::liberadaEnUso);
+}
+
+// Whether the transcript is made only of whole exchanges, each one of `grupos` (a command's bytes and
+// its byte requests, "?"), with nothing of another between its parts.
+bool SoloIntercambiosEnteros(const std::string& transcripcion, const std::vector<std::string>& grupos) {
+  std::string resto = transcripcion;
+  while (!resto.empty()) {
+    const auto grupo = std::find_if(grupos.begin(), grupos.end(), [&](const std::string& g) {
+      return resto.starts_with(g) && (resto.size() == g.size() || resto[g.size()] == ' ');
+    });
+    if (grupo == grupos.end()) return false;
+    resto.erase(0, std::min(resto.size(), grupo->size() + 1));
+  }
+  return true;
+}
+
+TEST(OperacionesSolape, ACommandThreadAndAQueryAtOnceEachGetTheirOwnAnswer) {
+  // A command thread's exchange overlapping the host's query once mixed their frames on the link,
+  // and one of them waited for good for a reply the other had taken. The relay here answers through
+  // the relay program's own core, so a mixed-up exchange shows as a wrong position.
+  RelevoFalso relevo({.unidad = true});
+  ASSERT_EQ(ConectarPAN_TILT(relevo.Direccion()), 1);
+  ASSERT_EQ(GirarPanHastaAnguloN(1000, 4000), 0);  // the unit's "done"
+  ASSERT_TRUE(prueba::Esperar([] { return PosicionPAN() == 1000; }));
+  relevo.Olvidar();
+
+  rovimo::estado.pantilt.AlAcabarHilo.store(FinDeHilos::Aviso);
+  const int antes = [] {
+    std::lock_guard l(FinDeHilos::m);
+    return FinDeHilos::acabados;
+  }();
+  constexpr int kRondas = 200;
+  int bien = 0;
+  for (int ronda = 0; ronda < kRondas; ++ronda) {
+    LanzarThreadPanTilt(2, 90);
+    bien += PosicionPAN() == 1000 ? 1 : 0;
+  }
+  EXPECT_TRUE(FinDeHilos::Esperar(antes + kRondas));
+  rovimo::estado.pantilt.AlAcabarHilo.store(nullptr);
+  EXPECT_EQ(bien, kRondas);
+  // Each exchange went out whole: the tilt command and its answer, or the query and its two bytes.
+  const std::string transcripcion = relevo.Transcripcion();
+  EXPECT_TRUE(SoloIntercambiosEnteros(transcripcion, {"136 0 90 ?", "145 ? ?"})) << transcripcion;
+  EXPECT_EQ(std::count(transcripcion.begin(), transcripcion.end(), '?'), 3 * kRondas);
+  DesconectarPAN_TILT();
 }
 
 }  // namespace

@@ -8,15 +8,19 @@
 
 #include <cerrno>
 #include <chrono>
+#include <span>
 #include <stdexcept>
 
 #include "tests/comun/direccion_propia.h"
+#include "tools/relevo/relevo.h"
+#include "tools/relevo/unidad.h"
 
 namespace prueba {
 namespace {
 
 constexpr int kPausaMs = 20;  // how often the relay's thread looks whether it is to stop
 constexpr auto kPaciencia = std::chrono::seconds(20);
+constexpr double kEsperaNucleo = 0.5;  // seconds the relay core waits for the unit, as the program does
 
 }  // namespace
 
@@ -37,7 +41,7 @@ RelevoFalso::RelevoFalso(Ajustes ajustes) : ajustes_(std::move(ajustes)) {
     }
   }
   if (escucha_ < 0) throw std::runtime_error("no loopback address free for the test relay");
-  if (!ajustes_.sin_escuchar) hilo_ = std::thread([this] { Servir(); });
+  if (!ajustes_.sin_escuchar && !ajustes_.sin_aceptar) hilo_ = std::thread([this] { Servir(); });
 }
 
 RelevoFalso::~RelevoFalso() {
@@ -69,6 +73,11 @@ std::string RelevoFalso::Transcripcion() {
 std::vector<std::array<std::uint8_t, 5>> RelevoFalso::Tramas() {
   std::lock_guard l(m_);
   return tramas_;
+}
+
+void RelevoFalso::Detener() {
+  std::lock_guard l(m_);
+  detenido_ = true;
 }
 
 void RelevoFalso::Olvidar() {
@@ -123,14 +132,43 @@ void RelevoFalso::Atender(int s) {
   enum class Siguiente { trama, limite, cierre } siguiente = Siguiente::trama;
   std::array<std::uint8_t, 5> trama{};
   std::size_t tengo = 0;
-  auto responder = [s](const std::string& bytes) { send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL); };
+  {
+    std::lock_guard l(m_);
+    detenido_ = false;  // a stop holds for one connection
+  }
+  const bool por_guion = !ajustes_.mudo && !ajustes_.unidad;
+  auto responder = [s, por_guion](const std::string& bytes) {
+    if (por_guion) send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  };
+  relevo::Unidad unidad;
+  relevo::Relevo nucleo(unidad, 1.0, kEsperaNucleo);
+  const auto inicio = std::chrono::steady_clock::now();
+  auto ahora = [inicio] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count(); };
+  auto enviar_salida = [s](const relevo::Salida& salida) {
+    if (!salida.bytes.empty()) send(s, salida.bytes.data(), salida.bytes.size(), MSG_NOSIGNAL);
+  };
   for (;;) {
+    bool detenido = false;
     {
       std::lock_guard l(m_);
       if (parar_) return;
+      detenido = detenido_;
+    }
+    if (detenido) {
+      // Stopped: nothing is read, so only the other side's close (a hang-up) is noticed.
+      pollfd p{s, POLLRDHUP, 0};
+      if (poll(&p, 1, kPausaMs) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return;
+      continue;
     }
     pollfd p{s, POLLIN, 0};
-    if (poll(&p, 1, kPausaMs) != 1) continue;
+    if (poll(&p, 1, kPausaMs) != 1) {
+      if (ajustes_.unidad) {
+        relevo::Salida salida;
+        nucleo.Vencer(ahora(), salida);
+        enviar_salida(salida);
+      }
+      continue;
+    }
     std::uint8_t buf[256];
     const ssize_t n = recv(s, buf, sizeof buf, 0);
     if (n <= 0) return;
@@ -175,6 +213,12 @@ void RelevoFalso::Atender(int s) {
       } else {
         Anotar("[" + texto + "]");
       }
+    }
+    // The core answers once the frames are in the transcript, so a reply never runs ahead of it.
+    if (ajustes_.unidad) {
+      relevo::Salida salida;
+      nucleo.Alimentar(std::span(buf, static_cast<std::size_t>(n)), ahora(), salida);
+      enviar_salida(salida);
     }
   }
 }

@@ -1,5 +1,7 @@
 // An in-test relay on a loopback address of its own, port 8000: it records every frame and answers
-// the port request and the byte requests from a script.
+// the port request and the byte requests from a script, or, when asked, through the relay program's
+// own core and its emulated unit. It can also play a relay that has stopped: one that never accepts,
+// one that accepts and never answers, or one that stops reading in the middle of a session.
 //
 // Its transcript shows what reached the unit: "COM2" for the port request, the decimal value of each
 // byte frame, "?" for a byte request followed by the wait limit "-1" ("?(n)" for another limit),
@@ -38,6 +40,9 @@ class RelevoFalso {
     std::string puerto = "7C\0"s;    // the bytes of the port-number reply
     bool cerrar_al_aceptar = false;  // close every connection as soon as it is made
     bool sin_escuchar = false;       // hold the address without listening: connects are refused
+    bool sin_aceptar = false;        // listen but never accept: a stopped relay (connects succeed)
+    bool mudo = false;               // accept and read every frame, never send a byte back
+    bool unidad = false;             // answer through the relay program's core and its unit
   };
 
   RelevoFalso() : RelevoFalso(Ajustes{}) {}
@@ -58,6 +63,9 @@ class RelevoFalso {
   std::vector<std::array<std::uint8_t, 5>> Tramas();
   // Forgets what was received so far.
   void Olvidar();
+  // From now on the relay neither reads nor answers (as a stopped process), until the connection
+  // ends from the other side; the next connection is served again.
+  void Detener();
   // Wait until that many frames have arrived, or until that many connections have ended (closed by
   // either side); false when it did not happen within a generous time.
   bool EsperarTramas(std::size_t n);
@@ -79,6 +87,7 @@ class RelevoFalso {
   std::function<void(const std::string&)> aviso_;
   int conexiones_terminadas_ = 0;
   bool parar_ = false;
+  bool detenido_ = false;
   std::thread hilo_;
 };
 
