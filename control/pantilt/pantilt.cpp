@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "control/depuracion.h"
 #include "control/estado.h"
 #include "control/frontera.h"
 #include "control/pantilt/enlace.h"
@@ -68,7 +69,11 @@ extern "C" {
 int ROVIMO_LLAMADA ConectarPAN_TILT(const char* direccion) {
   return Frontera("ConectarPAN_TILT", [direccion] {
     rovimo::EstadoPanTilt& pt = estado.pantilt;
-    if (direccion == nullptr || strnlen(direccion, kLargoDireccion + 1) > kLargoDireccion) return 0;
+    if (direccion == nullptr) {
+      rovimo::Depurar("Rovimo: ConectarPAN_TILT: no address given, not connected");
+      return 0;
+    }
+    if (strnlen(direccion, kLargoDireccion + 1) > kLargoDireccion) return 0;
     // A second connect would otherwise leave the first link's socket open for good. The close ends
     // any exchange under way, so the turn comes free at once.
     Desconectar();

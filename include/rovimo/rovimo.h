@@ -11,8 +11,17 @@
  * function. No function reports failure except through the results listed here; a fault inside a
  * call ends that call with one line on the debugger output (stderr on Linux).
  *
+ * Pointers. Every pointer argument takes a null, as its function's note says: "null: skipped" (an
+ * out-pointer whose value is not given back, the others still are), "null: not read" (an argument
+ * the call does not use then), or "null: refused" (the call ends with one line and does nothing).
+ * A window handle is only passed on: null means no window.
+ *
  * Threads. Call everything from one host thread. SeguirSpline and LanzarThreadPanTilt start a short
- * thread each; send the next goal only once ThreadState() returns 1. */
+ * thread each; send the next goal only once ThreadState() returns 1. A pan-tilt call made while a
+ * command thread talks to the unit waits for that exchange to end, then gets its own answer. A
+ * pan-tilt call whose relay says nothing for several seconds fails as on a relay that closed (motion
+ * 255, queries 0, connect 0) and closes the link's connection: later calls fail at once until
+ * DesconectarPAN_TILT and a new ConectarPAN_TILT. */
 #ifndef ROVIMO_ROVIMO_H
 #define ROVIMO_ROVIMO_H
 
@@ -61,7 +70,8 @@ typedef struct ParametrosBehaviors {
 } ParametrosBehaviors;
 
 /* ---- Robot link and motion ------------------------------------------------------------------------ */
-/* modo 0: the simulator's mailslot; 1: by `nombre`. Start pose in world mm and degrees. 1 = connected */
+/* modo 0: the simulator's mailslot; 1: by `nombre`. Start pose in world mm and degrees. 1 = connected.
+ * nombre null: not read in mode 0, refused in mode 1 (result 0) */
 ROVIMO_API int ROVIMO_LLAMADA ConexionConRobot(int modo, double x, double y, double rumbo,
                                                const char* nombre);
 ROVIMO_API void ROVIMO_LLAMADA DesconexionRobot(void);
@@ -72,10 +82,12 @@ ROVIMO_API void ROVIMO_LLAMADA GirarRobotDerecha(int velocidad);     /* deg/s cl
 ROVIMO_API void ROVIMO_LLAMADA DetenerTraslacionRobot(void);         /* speed 0 */
 ROVIMO_API void ROVIMO_LLAMADA DetenerGiroRobot(void);               /* turn speed 0 */
 ROVIMO_API void ROVIMO_LLAMADA GirarRobotHastaAnguloN(double rumbo); /* degrees, truncated toward zero */
-ROVIMO_API void ROVIMO_LLAMADA GetRobotPosition(double* x, double* y, double* rumbo); /* world mm, degrees */
+/* world mm, degrees; each null: skipped */
+ROVIMO_API void ROVIMO_LLAMADA GetRobotPosition(double* x, double* y, double* rumbo);
 ROVIMO_API int ROVIMO_LLAMADA ThreadState(void); /* 1 once the last spline run ended */
 
 /* ---- Behaviours ------------------------------------------------------------------------------------- */
+/* Each pointer null: refused */
 ROVIMO_API void ROVIMO_LLAMADA CargarBehaviors(const ParametrosBehaviors* parametros); /* starts the four */
 ROVIMO_API void ROVIMO_LLAMADA DescargarBehaviors(void);                        /* removes the four by name */
 ROVIMO_API void ROVIMO_LLAMADA Behav_Loaded(const char* fichero, int no_leido); /* a behaviour file */
@@ -91,19 +103,24 @@ ROVIMO_API void ROVIMO_LLAMADA ObtenerLecturaSonares(void);       /* collects th
 ROVIMO_API void ROVIMO_LLAMADA VaciarBufferLecturasSonares(void); /* empties the echo store */
 
 /* ---- Map view ------------------------------------------------------------------------------------------ */
-/* scale: world mm per pixel; heights and widths in pixels; out: display and buffer ids */
+/* scale: world mm per pixel; heights and widths in pixels; out: display and buffer ids, each null:
+ * skipped */
 ROVIMO_API void ROVIMO_LLAMADA NuevoMapaMIL(void* ventana, int alto, int ancho, double escala,
                                             int32_t sistema, int32_t* display, int32_t* buffer);
-/* from a description file, objects under `prefijo`; out: size in pixels, start pose (world) */
+/* from a description file, objects under `prefijo`; in and out: size in pixels; out: start pose
+ * (world), display and buffer ids. alto or ancho null: refused; fichero or prefijo null: the
+ * description is refused (an empty, all-black map, one line); the other out-pointers null: skipped */
 ROVIMO_API void ROVIMO_LLAMADA AbrirMapaMIL(void* ventana, const char* fichero, const char* prefijo,
                                             int* alto, int* ancho, double escala, double* x, double* y,
                                             double* rumbo, int32_t sistema, int32_t* display,
                                             int32_t* buffer);
-ROVIMO_API void ROVIMO_LLAMADA SalvarMapaMIL(const char* fichero); /* the map image, 24-bit bitmap */
+/* the map image, 24-bit bitmap; fichero null: nothing saved */
+ROVIMO_API void ROVIMO_LLAMADA SalvarMapaMIL(const char* fichero);
 ROVIMO_API void ROVIMO_LLAMADA CerrarMapaMIL(int32_t display);
 /* new scale (mm per pixel), offsets (mm), turn (degrees), centre (pixels), fill flag */
 ROVIMO_API void ROVIMO_LLAMADA RecalcularMapaMIL(double escala, double dx, double dy, double angulo,
                                                  int centro_x, int centro_y, int rellenar);
+/* world mm to pixels and back; each out-pointer null: skipped */
 ROVIMO_API void ROVIMO_LLAMADA TransfMundoDispositivo(double x, double y, double* columna, double* fila);
 ROVIMO_API void ROVIMO_LLAMADA TransfDispositivoMundo(double columna, double fila, double* x, double* y);
 ROVIMO_API void ROVIMO_LLAMADA UsarZonaAltaResolucion(void);
@@ -118,8 +135,12 @@ ROVIMO_API void ROVIMO_LLAMADA SplineTracer(double x1, double y1, double x2, dou
 
 /* ---- Camera ----------------------------------------------------------------------------------------------
  */
-ROVIMO_API void ROVIMO_LLAMADA InicializarSystemaMIL(int32_t* aplicacion, int32_t* sistema); /* out */
+/* out: application and display system ids; either null: refused */
+ROVIMO_API void ROVIMO_LLAMADA InicializarSystemaMIL(int32_t* aplicacion, int32_t* sistema);
+/* Frees the systems, then the application; otro_sistema (the camera's) only when not 0 */
 ROVIMO_API void ROVIMO_LLAMADA CerrarSystemaMIL(int32_t aplicacion, int32_t sistema, int32_t otro_sistema);
+/* out: camera system, display, buffer and digitizer ids, any null: refused. The camera system is
+ * made by the first connect and given back again by every later one, until CerrarSystemaMIL */
 ROVIMO_API void ROVIMO_LLAMADA ConectarCamaraMIL(void* ventana, int32_t* sistema, int32_t* display,
                                                  int32_t* buffer, int32_t* digitalizador, int no_leido1,
                                                  int no_leido2);
@@ -128,7 +149,8 @@ ROVIMO_API void ROVIMO_LLAMADA CaptarImagenCamaraMIL(int32_t digitalizador, int3
 ROVIMO_API void ROVIMO_LLAMADA GrabarBuffer(void); /* the visible map to a numbered file */
 
 /* ---- Pan-tilt unit ------------------------------------------------------------------------------------- */
-ROVIMO_API int ROVIMO_LLAMADA ConectarPAN_TILT(const char* direccion); /* relay address; 1 = open */
+/* dotted-decimal relay address, at most 15 characters; 1 = open. direccion null: refused (0) */
+ROVIMO_API int ROVIMO_LLAMADA ConectarPAN_TILT(const char* direccion);
 ROVIMO_API void ROVIMO_LLAMADA DesconectarPAN_TILT(void);
 ROVIMO_API int ROVIMO_LLAMADA PanDerecha(int velocidad); /* results: the unit's answer byte */
 ROVIMO_API int ROVIMO_LLAMADA PanIzquierda(int velocidad);

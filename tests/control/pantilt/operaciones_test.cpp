@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/comun/errores.h"
 #include "tests/control/esperar.h"
 #include "tests/control/pantilt/con_relevo.h"
 #include "control/estado.h"
@@ -183,7 +184,8 @@ TEST_F(Operaciones, ACallPastTheReceiveLimitFailsAsAClosedLinkDoesAndClosesIt) {
 TEST(OperacionesConexion, AnAddressThatIsNullOrTooLongSendsNothing) {
   RelevoFalso relevo;
   const std::string largo = relevo.Direccion() + std::string(16 - std::strlen(relevo.Direccion()), ' ');
-  EXPECT_EQ(ConectarPAN_TILT(nullptr), 0);
+  EXPECT_EQ(prueba::Errores([] { EXPECT_EQ(ConectarPAN_TILT(nullptr), 0); }),
+            "Rovimo: ConectarPAN_TILT: no address given, not connected\n");
   EXPECT_EQ(ConectarPAN_TILT(largo.c_str()), 0);
   EXPECT_EQ(ConectarPAN_TILT("1234567890123456789012345"), 0);
   // The relay's only connection is this one.
