@@ -21,7 +21,7 @@
  * command thread talks to the unit waits for that exchange to end, then gets its own answer. A
  * pan-tilt call whose relay says nothing for several seconds fails as on a relay that closed (motion
  * 255, queries 0, connect 0) and closes the link's connection: later calls fail at once until
- * DesconectarPAN_TILT and a new ConectarPAN_TILT. */
+ * the host connects again. */
 #ifndef ROVIMO_ROVIMO_H
 #define ROVIMO_ROVIMO_H
 
