@@ -15,7 +15,7 @@ namespace {
 using Llamadas = std::vector<std::string>;
 using prueba::Errores;
 
-TEST(NullPointers, GetRobotPositionWritesThroughTheOthersOnly) {
+TEST(GetRobotPosition, ANullOutPointerIsSkippedAndTheOthersAreWritten) {
   struct Caso {
     bool x, y, rumbo;  // which pointers are given
   };
@@ -28,8 +28,8 @@ TEST(NullPointers, GetRobotPositionWritesThroughTheOthersOnly) {
     falso::Reiniciar();
     falso::PonerPose(2000, -1000, 30);
     double x = -1, y = -1, rumbo = -1;
-    const std::string salida =
-        Errores([&] { GetRobotPosition(c.x ? &x : nullptr, c.y ? &y : nullptr, c.rumbo ? &rumbo : nullptr); });
+    const std::string salida = Errores(
+        [&] { GetRobotPosition(c.x ? &x : nullptr, c.y ? &y : nullptr, c.rumbo ? &rumbo : nullptr); });
     const std::string que = ::testing::PrintToString(std::vector<bool>{c.x, c.y, c.rumbo});
     EXPECT_EQ(salida, "") << que;
     EXPECT_EQ(x, c.x ? 1000.0 : -1) << que;
@@ -38,7 +38,7 @@ TEST(NullPointers, GetRobotPositionWritesThroughTheOthersOnly) {
   }
 }
 
-TEST(NullPointers, ANullRecordOrNameEndsTheCallWithOneLineAndNothingPassedOn) {
+TEST(PunterosNulos, ANullRecordOrNameEndsTheCallWithOneLineAndNothingPassedOn) {
   struct Caso {
     const char* que;
     std::function<void()> llamada;
@@ -47,7 +47,8 @@ TEST(NullPointers, ANullRecordOrNameEndsTheCallWithOneLineAndNothingPassedOn) {
   const Caso casos[] = {
       {"CargarBehaviors", [] { CargarBehaviors(nullptr); },
        "Rovimo: CargarBehaviors: no parameters given, nothing started\n"},
-      {"Behav_Loaded", [] { Behav_Loaded(nullptr, 0); }, "Rovimo: Behav_Loaded: no name given, nothing done\n"},
+      {"Behav_Loaded", [] { Behav_Loaded(nullptr, 0); },
+       "Rovimo: Behav_Loaded: no name given, nothing done\n"},
       {"Behav_Kill", [] { Behav_Kill(nullptr); }, "Rovimo: Behav_Kill: no name given, nothing done\n"},
       {"Behav_Pause", [] { Behav_Pause(nullptr); }, "Rovimo: Behav_Pause: no name given, nothing done\n"},
       {"Behav_Resume", [] { Behav_Resume(nullptr); }, "Rovimo: Behav_Resume: no name given, nothing done\n"},

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/control/esperar.h"
 #include "control/estado.h"
+#include "tests/control/esperar.h"
 #include "tests/control/robot_falso.h"
 #include <rovimo/rovimo.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/control/mapview/ayuda_mapa.h"
 #include "tests/comun/mapas_ascii.h"
 #include "tests/comun/tiff.h"
+#include "tests/control/mapview/ayuda_mapa.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
 
@@ -257,7 +257,8 @@ TEST_F(Camara, ReconnectsReuseTheCameraSystemUntilTheSystemsAreClosed) {
       }
     }
     EXPECT_NE(primera, 0) << c.que;
-    for (size_t i = 0; i < sueltos.size(); i += 3) DesconectarCamaraMIL(sueltos[i], sueltos[i + 1], sueltos[i + 2]);
+    for (size_t i = 0; i < sueltos.size(); i += 3)
+      DesconectarCamaraMIL(sueltos[i], sueltos[i + 1], sueltos[i + 2]);
     EXPECT_EQ(imaging::ObjetosVivos(), vivos + 3) << c.que << ": the application and the two systems";
     CerrarSystemaMIL(app, sys, primera);
     EXPECT_EQ(imaging::ObjetosVivos(), vivos) << c.que;

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "control/estado.h"
+#include "control/pantilt/red.h"
 #include "tests/comun/errores.h"
 #include "tests/control/esperar.h"
 #include "tests/control/pantilt/con_relevo.h"
-#include "control/estado.h"
-#include "control/pantilt/red.h"
 #include <rovimo/rovimo.h>
 
 namespace {
@@ -124,9 +124,15 @@ TEST(OperacionesConexion, FailedConnectsReturn0AndSendNoModeCommand) {
       {.que = "replies 0", .ajustes = {.puerto = "0\0"s}, .guion = {}, .transcripcion = "COM2 |"},
       {.que = "replies no number", .ajustes = {.puerto = "-\0"s}, .guion = {}, .transcripcion = "COM2 |"},
       // Past the receive limit, as a relay that closed.
-      {.que = "stopped: never accepts", .ajustes = {.sin_aceptar = true}, .guion = {}, .transcripcion = nullptr},
+      {.que = "stopped: never accepts",
+       .ajustes = {.sin_aceptar = true},
+       .guion = {},
+       .transcripcion = nullptr},
       {.que = "accepts, never answers", .ajustes = {.mudo = true}, .guion = {}, .transcripcion = "COM2 |"},
-      {.que = "silent after the port", .ajustes = {}, .guion = {prueba::kCallar}, .transcripcion = "COM2 205 ? |"},
+      {.que = "silent after the port",
+       .ajustes = {},
+       .guion = {prueba::kCallar},
+       .transcripcion = "COM2 205 ? |"},
   };
   const prueba::LimiteCorto limite;
   for (const Caso& c : casos) {
@@ -151,8 +157,14 @@ TEST_F(Operaciones, ACallPastTheReceiveLimitFailsAsAClosedLinkDoesAndClosesIt) {
     int resultado;
   };
   const Caso casos[] = {
-      {.que = "silent, PanDerecha", .detener = false, .llamada = [] { return PanDerecha(300); }, .resultado = 255},
-      {.que = "stopped, PanDerecha", .detener = true, .llamada = [] { return PanDerecha(300); }, .resultado = 255},
+      {.que = "silent, PanDerecha",
+       .detener = false,
+       .llamada = [] { return PanDerecha(300); },
+       .resultado = 255},
+      {.que = "stopped, PanDerecha",
+       .detener = true,
+       .llamada = [] { return PanDerecha(300); },
+       .resultado = 255},
       {.que = "silent, PanIzquierda(0)",
        .detener = false,
        .llamada = [] { return PanIzquierda(0); },
@@ -161,9 +173,18 @@ TEST_F(Operaciones, ACallPastTheReceiveLimitFailsAsAClosedLinkDoesAndClosesIt) {
        .detener = true,
        .llamada = [] { return GirarTiltHastaAnguloN(-200, 50); },
        .resultado = 255},
-      {.que = "silent, DetenerTilt", .detener = false, .llamada = [] { return DetenerTilt(); }, .resultado = 255},
-      {.que = "silent, PosicionPAN", .detener = false, .llamada = [] { return PosicionPAN(); }, .resultado = 0},
-      {.que = "stopped, VelocidadPAN", .detener = true, .llamada = [] { return VelocidadPAN(); }, .resultado = 0},
+      {.que = "silent, DetenerTilt",
+       .detener = false,
+       .llamada = [] { return DetenerTilt(); },
+       .resultado = 255},
+      {.que = "silent, PosicionPAN",
+       .detener = false,
+       .llamada = [] { return PosicionPAN(); },
+       .resultado = 0},
+      {.que = "stopped, VelocidadPAN",
+       .detener = true,
+       .llamada = [] { return VelocidadPAN(); },
+       .resultado = 0},
   };
   const prueba::LimiteCorto limite;
   for (const Caso& c : casos) {

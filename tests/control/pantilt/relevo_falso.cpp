@@ -143,7 +143,9 @@ void RelevoFalso::Atender(int s) {
   relevo::Unidad unidad;
   relevo::Relevo nucleo(unidad, 1.0, kEsperaNucleo);
   const auto inicio = std::chrono::steady_clock::now();
-  auto ahora = [inicio] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count(); };
+  auto ahora = [inicio] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  };
   auto enviar_salida = [s](const relevo::Salida& salida) {
     if (!salida.bytes.empty()) send(s, salida.bytes.data(), salida.bytes.size(), MSG_NOSIGNAL);
   };
