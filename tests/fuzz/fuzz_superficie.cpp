@@ -83,7 +83,7 @@ struct Entrada {
   }
   // A size in pixels: mostly small, so that inputs stay fast, sometimes none or far too many.
   int Tamano() {
-    static constexpr int kEspeciales[] = {0, -1, INT_MIN, INT_MAX, 1 << 16, 1 << 20, 100000, 700};
+    static constexpr int kEspeciales[] = {0, -1, INT_MIN, INT_MAX, 1 << 16, 1 << 20, 100000, 160};
     const uint8_t b = Byte();
     if (b < 232) return 1 + b % 64;
     return kEspeciales[b % std::size(kEspeciales)];
