@@ -64,7 +64,17 @@ std::int32_t Enviar(SocketRelay s, const std::uint8_t* bytes, std::int32_t n) {
   return n;
 }
 
-std::int32_t Recibir(SocketRelay s, std::uint8_t* bytes, std::int32_t n) {
+std::int32_t Recibir(SocketRelay s, std::uint8_t* bytes, std::int32_t n, std::int32_t espera_ms) {
+  if (espera_ms >= 0) {
+    // Ready: data, the peer's close or an error, each of which the receive reports without waiting.
+    fd_set lectura;
+    FD_ZERO(&lectura);
+    FD_SET(Manija(s), &lectura);
+    timeval limite{espera_ms / 1000, (espera_ms % 1000) * 1000};
+    const int listos = select(0, &lectura, nullptr, nullptr, &limite);
+    if (listos < 0) return -1;
+    if (listos == 0) return kSinRespuesta;
+  }
   const int r = recv(Manija(s), reinterpret_cast<char*>(bytes), n, 0);
   return r < 0 ? -1 : r;
 }
