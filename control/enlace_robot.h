@@ -3,7 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "control/cerrojo.h"
 
 namespace rovimo {
 
@@ -24,7 +25,7 @@ struct EstadoEnlace {
   // thread of that run may raise the flag, so an older run ending never reports the newest done.
   // Both steps are taken under CambioRun, so neither falls between the other's test and write.
   uint32_t RunSpline = 0;
-  std::mutex CambioRun;
+  Cerrojo CambioRun;
   // Called by each spline thread as it ends; tests set it to learn that a thread is done.
   std::atomic<void (*)()> AlAcabarRun{nullptr};
 };

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
+#include "control/cerrojo.h"
 #include "control/pantilt/red.h"
 
 namespace rovimo {
@@ -41,10 +41,10 @@ struct EstadoPanTilt {
   // Held by each exported operation for its whole exchange with the unit (every command and its
   // answer), so that the host's calls and the command threads queue on the link instead of taking
   // each other's replies. A disconnect does not wait for it: it ends the exchange under way.
-  std::mutex Turno;
+  Cerrojo Turno;
   // Held while one group of frames goes out (a byte, or a byte request and its wait limit), so that
   // a disconnect's close frames never land inside another thread's group.
-  std::mutex Envio;
+  Cerrojo Envio;
   // The receive limit in milliseconds, kEsperaRespuestaMs; a receive that runs past it closes the
   // link's socket. Tests shorten it.
   std::atomic<std::int32_t> EsperaRespuestaMs{pantilt::kEsperaRespuestaMs};
