@@ -81,7 +81,11 @@ void Lienzo::Abrir(const std::string& fichero, imaging::LecturaBmp& lectura) {
   try {
     if (!lectura.Leer(&error)) LanzarFalla(481);
     // Room only: the pixels stay as they are until Tomar.
-    pixeles_.reserve(static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto()));
+    const size_t n = static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto());
+    if (pixeles_.capacity() < n) {
+      pixeles_.reserve(n);
+      imaging::PaginasGrandes(pixeles_.data(), n * sizeof(int32_t));
+    }
   } catch (const std::bad_alloc&) {
     LanzarFalla(7);
   }

@@ -21,7 +21,7 @@ struct Registro {
   // The storage of the last buffers freed that nothing else shared (LiberarBuffer), for the next
   // allocations of the same size (MbufAllocColor): a map reloaded at every call then costs a
   // clear, not fresh pages. Two are kept, the map and the work buffer.
-  std::array<std::vector<uint8_t>, 2> reciclados;  // [1] the latest
+  std::array<BytesPixeles, 2> reciclados;  // [1] the latest
   // The last object found (Hallar), so that the segment test's lookups of one map, several a
   // test, skip the hashing; forgotten whenever an object goes. Objects never move while they stay.
   MIL_ID ultimoId = M_NULL;
@@ -123,16 +123,17 @@ MIL_ID AsignarBuffer(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, MI
     o.pixeles->ancho = ancho;
     o.pixeles->alto = alto;
     const size_t bytes = static_cast<size_t>(ancho) * static_cast<size_t>(alto) * 3;
-    const uint8_t relleno = gris < 0 ? 0 : static_cast<uint8_t>(gris);
     auto& reciclados = R().reciclados;
     const auto mismo = std::find_if(reciclados.begin(), reciclados.end(),
-                                    [&](const std::vector<uint8_t>& d) { return d.size() == bytes; });
+                                    [&](const BytesPixeles& d) { return d.size() == bytes; });
     if (bytes > 0 && mismo != reciclados.end()) {
       o.pixeles->datos.swap(*mismo);
-      if (gris >= 0) std::memset(o.pixeles->datos.data(), relleno, bytes);
     } else {
-      o.pixeles->datos.assign(bytes, relleno);
+      // Room only: no byte is touched until the clear or the load writes it.
+      o.pixeles->datos.resize(bytes);
+      PaginasGrandes(o.pixeles->datos.data(), bytes);
     }
+    o.pixeles->pendiente = gris >= 0 ? static_cast<int16_t>(gris) : int16_t{-1};
   } catch (const std::bad_alloc&) {
     Avisar(kOp, "out of memory");
     return M_NULL;
@@ -186,6 +187,11 @@ bool SistemaValido(MIL_ID sys, const char* operacion) {
 }
 
 Vista VistaDeObjeto(const Objeto& buf) {
+  Pixeles& p = *buf.pixeles;
+  if (p.pendiente >= 0) {
+    std::memset(p.datos.data(), p.pendiente, p.datos.size());
+    p.pendiente = -1;
+  }
   Vista v;
   v.ancho = buf.ancho;
   v.alto = buf.alto;

@@ -457,6 +457,7 @@ bool LecturaBmp::Leer(std::string* error) {
   if (capacidad_ < fin) {
     // Only the bytes read so far need keeping: the rest is overwritten by the read.
     auto nuevos = std::make_unique_for_overwrite<char[]>(fin);
+    PaginasGrandes(nuevos.get(), fin);
     std::memcpy(nuevos.get(), datos_.get(), tamano_);
     datos_ = std::move(nuevos);
     capacidad_ = fin;

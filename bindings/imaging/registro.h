@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imaging/imaging.h>
@@ -17,10 +19,35 @@ enum class Tipo { Aplicacion, Sistema, Pantalla, Buffer, Grafico, Resultado, Dig
 
 class Captura;  // a digitizer's frame source (captura.h)
 
+// Storage whose bytes are left as they come when it grows: what a buffer holds is written before
+// anyone sees it (a clear waiting in `pendiente`, or the picture a load writes at once).
+template <class T>
+struct SinIniciar : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = SinIniciar<U>;
+  };
+  SinIniciar() = default;
+  template <class U>
+  SinIniciar(const SinIniciar<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using BytesPixeles = std::vector<uint8_t, SinIniciar<uint8_t>>;
+
 // The pixels of a top-level buffer: three planes of ancho × alto bytes, one after the other.
 struct Pixeles {
   int32_t ancho = 0, alto = 0;
-  std::vector<uint8_t> datos;
+  BytesPixeles datos;
+  // A grey every byte is to have, not yet written (-1: none): a fresh buffer's clear is made when
+  // its pixels are first looked at (VistaDeObjeto), so a buffer nobody looks at costs no pages.
+  int16_t pendiente = -1;
   uint64_t generacion = 1;  // bumped by every write, whichever region (parent or child) it went through
 };
 

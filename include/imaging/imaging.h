@@ -260,6 +260,12 @@ IMAGING_API std::string EscribirYamlRejilla(const std::string& imagen, double mm
 IMAGING_API bool GuardarMapaRejilla(const std::string& yaml, const Imagen& imagen, double mm_por_pixel,
                                     double origen_x_mm, double origen_y_mm, std::string* error);
 
+// A hint for a large pixel store of the caller's (a canvas, a buffer): its pages asked for in large
+// units where the system has them, so that a fresh map of tens of megabytes is faulted in a few
+// dozen steps instead of thousands. The contents and the addresses stay as they are; stores under
+// a large page are left alone.
+IMAGING_API void PaginasGrandes(void* inicio, size_t bytes);
+
 namespace interno {
 class Fichero;
 }
