@@ -245,6 +245,60 @@ TEST_F(Mapas, ReloadsOfOtherSizesGiveExactlyTheNewPicture) {
   }
 }
 
+// The load fills the canvas and the map buffer straight from the file's bytes into stores left
+// unwritten until then (large ones in large pages), and clears the work buffer only when it is
+// first looked at: every pixel must still be the file's, whatever the row padding, and the work
+// buffer white, also when the host writes into it before anyone has looked.
+TEST_F(Mapas, TheLoadGivesTheFilesPictureOnEveryMapAndOddSize) {
+  std::vector<std::pair<std::string, imaging::Imagen>> mapas;
+  imaging::Imagen planta;
+  std::string error;
+  ASSERT_TRUE(imaging::CargarBmp(TRAZEA_MAPA_PLANTA, &planta, &error)) << error;
+  mapas.emplace_back(TRAZEA_MAPA_PLANTA, planta);
+  // Widths 1 to 5 (rows padded by 1 to 3 bytes), one-pixel and one-row maps, and maps whose
+  // stores are fresh and a few large pages long.
+  const std::pair<int32_t, int32_t> tamanos[] = {{1, 1}, {2, 1},  {1, 7},    {3, 2},      {4, 3},
+                                                 {5, 5}, {17, 1}, {1001, 3}, {1203, 811}, {2000, 1401}};
+  for (const auto& [ancho, alto] : tamanos) {
+    imaging::Imagen img = fixture::ImagenLlena(ancho, alto, 255, 255, 255);
+    for (int32_t y = 0; y < alto; ++y)
+      for (int32_t x = 0; x < ancho; ++x)
+        if ((x * 7 + y * 13) % 5 != 0)
+          fixture::PonerPixel(img, x, y, static_cast<unsigned char>(x * 31 + y),
+                              static_cast<unsigned char>(y * 17), static_cast<unsigned char>((x ^ y) * 3));
+    const std::string nombre = "impar" + std::to_string(ancho) + "x" + std::to_string(alto) + ".bmp";
+    mapas.emplace_back(fixture::Escribir(img, nombre), img);
+  }
+  for (size_t i = 0; i < mapas.size(); ++i) {
+    const auto& [fichero, img] = mapas[i];
+    SCOPED_TRACE(fichero);
+    trazea::CargarMapaCompleto(fichero, 0, M_DEFAULT);
+    // Every other map, the host clears the unseen work buffer first: its grey must win.
+    const bool escrito = i % 2 == 1;
+    if (escrito) MbufClear(trazea::Estado().BufferTrabajo, 77.0);
+    const trazea::Lienzo& lienzo = trazea::Ventana().mapa;
+    ASSERT_EQ(lienzo.Ancho(), img.ancho);
+    ASSERT_EQ(lienzo.Alto(), img.alto);
+    imaging::Vista mapa, trabajo;
+    ASSERT_TRUE(imaging::VistaDe(trazea::Estado().BufferMapa, &mapa));
+    ASSERT_TRUE(imaging::VistaDe(trazea::Estado().BufferTrabajo, &trabajo));
+    int64_t distintos = 0;
+    for (int32_t y = 0; y < img.alto; ++y)
+      for (int32_t x = 0; x < img.ancho; ++x) {
+        const auto* p =
+            reinterpret_cast<const uint8_t*>(img.rgb.data()) + 3 * (static_cast<size_t>(y) * img.ancho + x);
+        const size_t j = static_cast<size_t>(y) * mapa.paso + x;
+        distintos +=
+            lienzo.Pixeles()[static_cast<size_t>(y) * img.ancho + x] != (p[0] | p[1] << 8 | p[2] << 16);
+        for (int b = 0; b < 3; ++b) {
+          distintos += mapa.banda[b][j] != p[b];
+          distintos += trabajo.banda[b][j] != (escrito ? 77 : 255);
+        }
+      }
+    EXPECT_EQ(distintos, 0);
+  }
+}
+
 TEST_F(Mapas, FileTheCanvasCannotLoadFaultsBeforeAnyImagingCall) {
   const std::string bueno = fixture::EscribirAscii({"#.", ".."}, "bueno.bmp");
   trazea::CargarMapaCompleto(bueno, 0, M_DEFAULT);
