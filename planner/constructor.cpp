@@ -244,8 +244,12 @@ std::vector<RejillaCandidatos::Nodo>& RejillaCandidatos::Celda(int16_t x, int16_
   return celdas_[static_cast<size_t>(cy * columnas_ + cx)];
 }
 
-void RejillaCandidatos::Anadir(int32_t j, int16_t x, int16_t y) {
-  Celda(x, y).push_back({j, x, y});
+void RejillaCandidatos::Anadir(int32_t j, int16_t x, int16_t y, const DiscosPropios* discos) {
+  if (discos != nullptr && discos->Conocido(j, x, y) == EstadoDisco::Bloqueado) {
+    cegados_.push_back({j, x, y});
+  } else {
+    Celda(x, y).push_back({j, x, y});
+  }
   xs_.push_back(x);
   ys_.push_back(y);
 }
@@ -254,6 +258,7 @@ void RejillaCandidatos::Reconstruir(const Matriu& v7, int32_t hasta) {
   for (auto& c : celdas_) c.clear();
   fuera_.clear();
   saturados_.clear();
+  cegados_.clear();
   xs_.clear();
   ys_.clear();
   for (int32_t j = 1; j <= hasta; ++j) Anadir(j, v7.mat(j, 0), v7.mat(j, 1));
@@ -272,7 +277,7 @@ void RejillaCandidatos::Reponer(const Arreglo2D<int16_t>& t, double conmax) {
 }
 
 bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, double y,
-                               const FiltroCandidatos& f, bool basta) {
+                               const FiltroCandidatos& f, bool basta, const DiscosPropios* discos) {
   const Arreglo2D<int16_t>& v = v7.mat;
   const Arreglo2D<int16_t>& t = tree7.mat;
   if (!util_ || f.desde < 1 || f.hasta < f.desde || !std::isfinite(x) || !std::isfinite(y)) return false;
@@ -298,11 +303,15 @@ bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, 
                          std::memcmp(&v(1, 1), ys_.data(), comunes * sizeof(int16_t)) != 0))) {
       Reconstruir(v7, f.hasta);
     } else {
-      // The host may have lowered a degree: what is below the limit again goes back.
+      // The host may have lowered a degree: what is below the limit again goes back; and it may
+      // have changed the map, so the nodes left out for their disc go back too.
       Reponer(t, f.conmax);
+      for (const Nodo& n : cegados_) Celda(n.x, n.y).push_back(n);
+      cegados_.clear();
     }
   }
-  for (int32_t j = static_cast<int32_t>(xs_.size()) + 1; j <= f.hasta; ++j) Anadir(j, v(j, 0), v(j, 1));
+  for (int32_t j = static_cast<int32_t>(xs_.size()) + 1; j <= f.hasta; ++j)
+    Anadir(j, v(j, 0), v(j, 1), discos);
   sincronizada_ = true;
   llamadas_ = rapido.llamadasAlHost;
   conmax_ = f.conmax;
@@ -359,7 +368,13 @@ bool RejillaCandidatos::Reunir(const Matriu& v7, const Matriu& tree7, double x, 
     for (int64_t cx = cx0; cx <= cx1; ++cx)
       if (recorrer(celdas_[static_cast<size_t>(cy * columnas_ + cx)])) return true;
   }
-  recorrer(fuera_);
+  if (recorrer(fuera_)) return true;
+  // Left out for their disc: all of them for a caller that wants every candidate, one at most
+  // (whether there is any) for the builder's turn, and only when nothing else was found.
+  if (discos != nullptr && !hallados_.empty()) return true;
+  for (const Nodo& n : cegados_) {
+    if (mirar(n) > 0 || (discos != nullptr && !hallados_.empty())) return true;
+  }
   return true;
 }
 
@@ -513,7 +528,7 @@ int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, doubl
     // A new node whose disc is blocked makes no edge; whether it had a candidate at all says
     // whether a test would have run (and left the drawing colour at 0).
     const bool propioBloqueado = discos->Bloqueado(nuevo, x, y, p.radio, p.Escala);
-    if (rejilla->Reunir(v7, tree7, x, y, f, propioBloqueado)) {
+    if (rejilla->Reunir(v7, tree7, x, y, f, propioBloqueado, discos)) {
       std::vector<RejillaCandidatos::Hallado>& h = rejilla->hallados_;
       if (!h.empty()) MgraColor(M_DEFAULT, 0.0);
       if (propioBloqueado || h.empty()) return 0;

@@ -63,6 +63,7 @@ void GuardarNodo(Matriu& v7, int32_t i, double x, double y);
 // dmin <= d <= dmax, d the exact distance from (x, y) to node j; when `propio` is not 0,
 // tree7(propio, 1) < limitePropio must hold as well (RoadMap2's own degree limit of node i).
 class RejillaCandidatos;
+class DiscosPropios;
 struct ParametrosPrueba;
 struct FiltroCandidatos {
   int32_t desde = 1;
@@ -110,11 +111,15 @@ class RejillaCandidatos {
     int16_t d;
   };
   // The candidates into hallados_ in no particular order, with their distances; with `basta`,
-  // the first one found only. False when the plain scan must run instead.
+  // the first one found only. With `discos` (the builder's, brought up to date for this turn)
+  // nodes new to the buckets whose own disc is known to be blocked go to cegados_, and of those
+  // at most one is looked for, only when no other candidate was found: such a node is never
+  // joined, so it only tells whether the turn has a candidate at all. Without them every
+  // candidate is found, cegados_ included. False when the plain scan must run instead.
   bool Reunir(const Matriu& v7, const Matriu& tree7, double x, double y, const FiltroCandidatos& f,
-              bool basta);
+              bool basta, const DiscosPropios* discos = nullptr);
   std::vector<Nodo>& Celda(int16_t x, int16_t y);
-  void Anadir(int32_t j, int16_t x, int16_t y);
+  void Anadir(int32_t j, int16_t x, int16_t y, const DiscosPropios* discos = nullptr);
   void Reconstruir(const Matriu& v7, int32_t hasta);
   // Nodes taken out at their degree limit whose degree is below conmax again go back.
   void Reponer(const Arreglo2D<int16_t>& t, double conmax);
@@ -127,6 +132,10 @@ class RejillaCandidatos {
   // Nodes found at their degree limit (tree7(j, 1) >= conmax), out of the cells: while only the
   // builder writes tree7 a degree never falls, so a scan need not read them again.
   std::vector<Nodo> saturados_;
+  // Nodes whose own end disc was known to be blocked when they came in, out of the cells: every
+  // test with them answers "blocked". They go back into the cells after any call into host code,
+  // which may have changed the map.
+  std::vector<Nodo> cegados_;
   std::vector<int16_t> xs_, ys_;  // kept positions of rows 1 to xs_.size()
   bool sincronizada_ = false;     // the buckets were brought up to date by a scan
   uint64_t llamadas_ = 0;         // EstadoRapido::llamadasAlHost then

@@ -1159,13 +1159,14 @@ TEST_F(RoadMap, ShowOrHideTheWindow) {
 
 // A node whose end disc covers an obstacle makes no edge; when the host clears the map during a
 // yield, the next turns see the cleared map: with room for every candidate, a new node joins
-// every earlier node within the window. A window over the whole map and one of a few buckets.
+// every earlier node within the window. A window over the whole map, one of a few buckets (the
+// plain scan still), and one of many, where the nodes whose disc was blocked were kept apart.
 TEST_F(RoadMap, AMapClearedDuringAYieldIsSeenByTheNextTurns) {
   trazea::FijarCapacidadListas(5000);
   const struct {
     int ancho, alto;
     int16_t vmax, dismax7;
-  } casos[] = {{32, 16, 40, 100}, {90, 90, 150, 30}};
+  } casos[] = {{32, 16, 40, 100}, {90, 90, 150, 30}, {160, 120, 400, 20}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.ancho);
     std::vector<std::string> mapa(static_cast<size_t>(c.alto),
