@@ -3,8 +3,10 @@
 foreach(capa imaging robot input)
   set_target_properties(${capa} PROPERTIES PREFIX "" OUTPUT_NAME Trazea_${capa})
 endforeach()
+# Trazea.dll, the planner as an automation server.
+add_subdirectory(planner/com)
 # Every program and DLL in one folder, as beside a host's executable.
-set_target_properties(imaging robot input rovimo relevo_pantilt trazea_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set_target_properties(imaging robot input rovimo trazea_com relevo_pantilt trazea_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 if(TRAZEA_TESTS)
   enable_testing()

@@ -29,7 +29,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-#define TRAZEA_API __declspec(dllexport)
+// On Windows the planner links statically, into its host or into Trazea.dll, whose only exports
+// are the automation server's entry points.
+#define TRAZEA_API
 #else
 #define TRAZEA_API __attribute__((visibility("default")))
 #endif
