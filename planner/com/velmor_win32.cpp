@@ -130,7 +130,9 @@ ObjetoVelmor::~ObjetoVelmor() {
 
 HRESULT STDMETHODCALLTYPE ObjetoVelmor::QueryInterface(REFIID iid, void** objeto) {
   if (objeto == nullptr) return E_POINTER;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kIidVelmor)) {
+  // Not _Velmor itself: its vtable entries past IDispatch's are not built yet, so a host binds late
+  // (through IDispatch), as it falls back to when the interface is refused.
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
     *objeto = static_cast<IDispatch*>(this);
     AddRef();
     return S_OK;

@@ -427,6 +427,9 @@ TEST_F(Anfitrion, GetIDsOfNamesGivesThePublishedIds) {
     EXPECT_EQ(obj->GetIDsOfNames(IID_NULL, &n, 1, 0x409, &id), S_OK) << c.nombre;
     EXPECT_EQ(id, c.id) << c.nombre;
   }
+  // The vtable side of the dual interface is not offered.
+  IUnknown* vtable = nullptr;
+  EXPECT_EQ(obj->QueryInterface(kIidVelmor, reinterpret_cast<void**>(&vtable)), E_NOINTERFACE);
   LPOLESTR otro = const_cast<LPOLESTR>(L"Rectas");
   DISPID id = 0;
   EXPECT_EQ(obj->GetIDsOfNames(IID_NULL, &otro, 1, 0x409, &id), DISP_E_UNKNOWNNAME);
@@ -599,16 +602,16 @@ void CALLBACK PonerFinal(HWND, UINT, UINT_PTR, DWORD) {
   objetivo->Invoke(kFinal, IID_NULL, 0x409, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
 }
 
-// A complete roadmap of 24 nodes has more routes than a search gets through: only `final`, put by
-// the host from its timer's message while the search yields, ends it. Disabled: the put arrives
-// (the property reads true) but the search runs on; not yet understood.
-TEST_F(Anfitrion, DISABLED_FinalPutFromATimerMessageStopsTheSearch) {
+// A complete roadmap of 24 nodes but for the edge from the start to the goal has more routes than
+// a search gets through: only `final`, put by the host from its timer's message while the search
+// yields, ends it. (With that edge the search would end at once, in a message box.)
+TEST_F(Anfitrion, FinalPutFromATimerMessageStopsTheSearch) {
   const int n = 24;
   std::vector<std::vector<int16_t>> listas(n + 1);
   std::vector<std::tuple<int, int, int>> longitudes;
   for (int a = 1; a <= n; ++a)
     for (int b = 1; b <= n; ++b)
-      if (a != b) {
+      if (a != b && a + b != 3) {
         listas[a].push_back(static_cast<int16_t>(b));
         if (a < b) longitudes.emplace_back(a, b, 10 + (a * 7 + b * 3) % 11);
       }
