@@ -7,6 +7,8 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <trazea/trazea.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -588,6 +590,50 @@ TEST_F(Anfitrion, BacktrackingOnTheWorkedExampleWithLimCamgener2) {
   EXPECT_EQ(cami.n3, 2);
   EXPECT_EQ(minlong.vt, VT_R4);
   EXPECT_EQ(minlong.fltVal, 25.0f);
+}
+
+// Splines through Invoke gives, sample for sample, what the planner's own C++ Splines gives on the
+// same route (the Win32 example host's spline table equals the Linux build's): the host's array
+// comes back re-dimensioned (0 To 1000, 0 To 1).
+TEST_F(Anfitrion, SplinesSamplesOfAFixedRouteAreThePlannersOwn) {
+  const std::vector<std::pair<int16_t, int16_t>> nodos = {{20, 30}, {180, 150}, {60, 40}, {120, 60}, {150, 140}};
+  const std::vector<int16_t> orden = {1, 3, 4, 5, 2};
+  MatriuPropia path, v;
+  Dimensionar(path, 2, 6);
+  Dimensionar(v, 5, 1);
+  trazea::Matriu pathC, vC;
+  pathC.mat.Dimensionar(0, 2, 0, 6);
+  vC.mat.Dimensionar(0, 5, 0, 1);
+  for (size_t i = 0; i < nodos.size(); ++i) {
+    const LONG f = static_cast<LONG>(i) + 1;
+    Elemento<int16_t>(v.mat, f, 0) = vC.mat(f, 0) = nodos[i].first;
+    Elemento<int16_t>(v.mat, f, 1) = vC.mat(f, 1) = nodos[i].second;
+  }
+  for (size_t j = 0; j < orden.size(); ++j)
+    Elemento<int16_t>(path.mat, 2, static_cast<LONG>(j)) = pathC.mat(2, static_cast<int64_t>(j)) = orden[j];
+  path.n3 = pathC.n3 = 2;
+  path.n2 = pathC.n2 = static_cast<int16_t>(orden.size());
+
+  SAFEARRAY* muestras = Arreglo(VT_R8, 0, 3, 0, 0);
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Invocar(kSplines, {Ref(&path), Ref(&v), ::Ref(VT_ARRAY | VT_R8, &muestras)}, &r), S_OK) << Falla();
+  trazea::Velmor propio;
+  trazea::Arreglo2D<double> esperadas;
+  const int16_t ultima = propio.Splines(pathC, vC, esperadas);
+  EXPECT_EQ(r.vt, VT_I2);
+  EXPECT_EQ(r.iVal, ultima);
+  EXPECT_GT(ultima, 40);
+  LONG inf = -1, sup = -1;
+  SafeArrayGetLBound(muestras, 1, &inf);
+  SafeArrayGetUBound(muestras, 1, &sup);
+  EXPECT_EQ(inf, 0);
+  EXPECT_EQ(sup, 1000);
+  SafeArrayGetUBound(muestras, 2, &sup);
+  EXPECT_EQ(sup, 1);
+  for (LONG i = 0; i <= 1000; ++i)
+    for (LONG j = 0; j <= 1; ++j) ASSERT_EQ(Elemento<double>(muestras, i, j), esperadas(i, j)) << i << ", " << j;
+  SafeArrayDestroy(muestras);
 }
 
 // The test host's timer: puts `final` through Invoke.
