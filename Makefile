@@ -5,8 +5,8 @@ PKGS   := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libpng-dev libtiff-dev libyaml-cpp-dev libsdl2-dev libx11-dev clang libclang-rt-14-dev clang-format \
           xvfb xdotool
 DEMO_ARGS ?=
-# The 32-bit Windows build: the MinGW-w64 cross compiler (POSIX threads) and its IDL compiler, and Wine (its 32-bit part
-# from the i386 architecture) with Xvfb to run the programs and tests.
+# The 32-bit Windows build: the MinGW-w64 cross compiler (POSIX threads) and its IDL compiler (widl),
+# and Wine (its 32-bit part from the i386 architecture) with Xvfb to run the programs and tests.
 WIN_PKGS := g++-mingw-w64-i686-posix mingw-w64-tools xvfb xauth
 WINE_PKGS := wine wine32
 # The benchmarks' peer library, installed for `make bench` only.
