@@ -51,7 +51,7 @@ build: deps
 demo: build
 	./build/host/trazea_demo --salida build/demo $(DEMO_ARGS)
 
-test: test-release test-asan test-tsan test-fuzz test-windows
+test: format-check test-release test-asan test-tsan test-fuzz test-windows
 
 test-release: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)

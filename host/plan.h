@@ -39,8 +39,9 @@ enum class Resultado { Plan, SinRuta };
 // Route from (inicioX, inicioY) to (metaX, metaY), map pixels: by default the roadmap grown until
 // the two are joined and its shortest route (PlanificarRuta); with --busqueda publicada the
 // published builder and depth-first search, with --fases 2 the two-phase builder and the
-// shortest route. Only the search whose route is shaped runs. Then the shaping of that route. Writes the canvas PNGs into `carpeta`. `ultimoMensaje` is where the host's
-// message handler keeps the planner's last message. Planner faults go through.
+// shortest route. Only the search whose route is shaped runs. Then the shaping of that route. Writes the
+// canvas PNGs into `carpeta`. `ultimoMensaje` is where the host's message handler keeps the planner's last
+// message. Planner faults go through.
 Resultado Planificar(trazea::Velmor& planificador, const MapaGuardado& mapa, const Opciones& o,
                      double inicioX, double inicioY, double metaX, double metaY, const std::string& carpeta,
                      Plan& plan, std::string& ultimoMensaje, std::string& motivo);

@@ -134,7 +134,7 @@ struct EstadoModulo {
   // Rows of the builders' lists for the build that PlanificarRuta calls (0: the host's setting),
   // so that its published build never ends in fault 9 and no other thread's build is touched.
   int32_t capacidadListasPropia = 0;
-  Ganchos ganchos;                 // the host's hooks; written by the Instalar* calls
+  Ganchos ganchos;  // the host's hooks; written by the Instalar* calls
   // The last map file read (its bytes), kept so that the next load reuses the storage; written by
   // Lienzo::Abrir only.
   imaging::LecturaBmp lecturaBmp;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "planner/interno.h"
 #include "bindings/pantalla/pantalla.h"
+#include "planner/interno.h"
 
 namespace trazea {
 

@@ -111,7 +111,7 @@ void MdigGrab(MIL_ID dig, MIL_ID buf) {
   }
   imaging::Imagen cuadro;
   if (!fuente->Captar(&cuadro)) return;
-  Escritura l;  // a window showing the buffer shows the frame
+  Escritura l;                                       // a window showing the buffer shows the frame
   const Objeto* b = Buscar(buf, Tipo::Buffer, kOp);  // freed meanwhile: the frame goes nowhere
   if (b == nullptr) return;
   VolcarImagen(cuadro, VistaDeObjeto(*b));

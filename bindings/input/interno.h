@@ -3,11 +3,11 @@
 // properties and acquisition on top, the same for every back-end.
 #pragma once
 
-#include <input/input.h>
-
 #include <bitset>
 #include <memory>
 #include <vector>
+
+#include <input/input.h>
 
 namespace input::interno {
 

@@ -1,9 +1,9 @@
 // Joystick and keyboard: the input mode and the input layer's interface and devices.
 #pragma once
 
-#include <input/input.h>
-
 #include <cstdint>
+
+#include <input/input.h>
 
 namespace rovimo {
 

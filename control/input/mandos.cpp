@@ -1,12 +1,11 @@
 // Joystick and keyboard over the input layer: the device set-up, the polls that reduce a device
 // to five flags, and the keyboard of the window system, which needs no set-up.
-#include <input/input.h>
-
 #include <string>
 
 #include "control/depuracion.h"
 #include "control/estado.h"
 #include "control/frontera.h"
+#include <input/input.h>
 #include <rovimo/rovimo.h>
 
 namespace rovimo::mandos {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/mapview/descripcion.h"
 #include "control/estado.h"
+#include "control/mapview/descripcion.h"
 #include "control/mapview/matriz.h"
 
 namespace rovimo::mapa {

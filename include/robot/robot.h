@@ -164,10 +164,10 @@ ROBOT_API void simRetenerReloj(int64_t ms);
 // Waits until the clock reads at least `ms`, or `espera_maxima_ms` of real time; returns the clock.
 // A stepped clock is looked at after every cycle and when a caller stops at the hold.
 ROBOT_API int64_t simEsperarReloj(int64_t ms, int espera_maxima_ms);
-ROBOT_API int64_t simTiempoMs();                     // simulated clock since load or reset
-ROBOT_API int simContactos();                        // touches of an obstacle since load or reset
-ROBOT_API int simContarTareas(const char* nombre);   // processes of that name in state 1 or 2
-ROBOT_API int simContarPuntos();                     // global points alive (for leak tests)
+ROBOT_API int64_t simTiempoMs();                    // simulated clock since load or reset
+ROBOT_API int simContactos();                       // touches of an obstacle since load or reset
+ROBOT_API int simContarTareas(const char* nombre);  // processes of that name in state 1 or 2
+ROBOT_API int simContarPuntos();                    // global points alive (for leak tests)
 // A point's robot-relative position as last updated; 0 for an unknown point.
 ROBOT_API int simPuntoLocal(PuntoGlobal* p, float* x, float* y);
 // Back to the state at load (disconnected, at the origin, clock 0, no processes, points, echoes,

@@ -106,7 +106,8 @@ class Arreglo2D {
  private:
   size_t Indice(int64_t i, int64_t j) const {
     if (!dimensionado_ || i < inf_[0] || i > sup_[0] || j < inf_[1] || j > sup_[1]) LanzarFalla(9);
-    return static_cast<size_t>(i - inf_[0]) + static_cast<size_t>(j - inf_[1]) * static_cast<size_t>(Extension(0));
+    return static_cast<size_t>(i - inf_[0]) +
+           static_cast<size_t>(j - inf_[1]) * static_cast<size_t>(Extension(0));
   }
   static int64_t Extension(int32_t inf, int32_t sup) {
     return sup >= inf ? static_cast<int64_t>(sup) - inf + 1 : 0;

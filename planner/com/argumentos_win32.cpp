@@ -43,20 +43,37 @@ void Escribir(VARIANTARG* a, VARIANT* valor) {
   HRESULT hr = VariantChangeType(&c.v, valor, 0, tipo);
   if (FAILED(hr)) FallaDeConversion(hr);
   switch (tipo) {
-    case VT_I2: *r->piVal = c.v.iVal; break;
-    case VT_I4: *r->plVal = c.v.lVal; break;
-    case VT_R4: *r->pfltVal = c.v.fltVal; break;
-    case VT_R8: *r->pdblVal = c.v.dblVal; break;
-    case VT_BOOL: *r->pboolVal = c.v.boolVal; break;
-    case VT_UI1: *r->pbVal = c.v.bVal; break;
-    case VT_CY: *r->pcyVal = c.v.cyVal; break;
-    case VT_DATE: *r->pdate = c.v.date; break;
+    case VT_I2:
+      *r->piVal = c.v.iVal;
+      break;
+    case VT_I4:
+      *r->plVal = c.v.lVal;
+      break;
+    case VT_R4:
+      *r->pfltVal = c.v.fltVal;
+      break;
+    case VT_R8:
+      *r->pdblVal = c.v.dblVal;
+      break;
+    case VT_BOOL:
+      *r->pboolVal = c.v.boolVal;
+      break;
+    case VT_UI1:
+      *r->pbVal = c.v.bVal;
+      break;
+    case VT_CY:
+      *r->pcyVal = c.v.cyVal;
+      break;
+    case VT_DATE:
+      *r->pdate = c.v.date;
+      break;
     case VT_BSTR:
       SysFreeString(*r->pbstrVal);
       *r->pbstrVal = c.v.bstrVal;
       c.v.vt = VT_EMPTY;  // now the caller's
       break;
-    default: LanzarFalla(13);
+    default:
+      LanzarFalla(13);
   }
 }
 
@@ -118,8 +135,8 @@ void AArreglo(SAFEARRAY** destino, const Arreglo2D<T>& m, VARTYPE tipo) {
     SafeArrayGetLBound(a, 2, &inf1);
     SafeArrayGetUBound(a, 2, &sup1);
   }
-  const bool iguales = a != nullptr && inf0 == m.Inferior(0) && sup0 == m.Superior(0) && inf1 == m.Inferior(1) &&
-                       sup1 == m.Superior(1);
+  const bool iguales = a != nullptr && inf0 == m.Inferior(0) && sup0 == m.Superior(0) &&
+                       inf1 == m.Inferior(1) && sup1 == m.Superior(1);
   if (!iguales) {
     SAFEARRAY* nuevo = NuevoArreglo(tipo, m.Inferior(0), m.Extension(0), m.Inferior(1), m.Extension(1));
     if (a != nullptr && FAILED(SafeArrayDestroy(a))) {
@@ -170,13 +187,20 @@ Variante LeerVariante(VARIANTARG* a) {
   HRESULT hr = VariantCopyInd(&c.v, Referido(a));
   if (FAILED(hr)) FallaDeConversion(hr);
   switch (c.v.vt) {
-    case VT_EMPTY: return std::monostate{};
-    case VT_I2: return static_cast<int16_t>(c.v.iVal);
-    case VT_I4: return static_cast<int32_t>(c.v.lVal);
-    case VT_R4: return c.v.fltVal;
-    case VT_R8: return c.v.dblVal;
-    case VT_BOOL: return c.v.boolVal != VARIANT_FALSE;
-    case VT_BSTR: return DeTexto(c.v.bstrVal);
+    case VT_EMPTY:
+      return std::monostate{};
+    case VT_I2:
+      return static_cast<int16_t>(c.v.iVal);
+    case VT_I4:
+      return static_cast<int32_t>(c.v.lVal);
+    case VT_R4:
+      return c.v.fltVal;
+    case VT_R8:
+      return c.v.dblVal;
+    case VT_BOOL:
+      return c.v.boolVal != VARIANT_FALSE;
+    case VT_BSTR:
+      return DeTexto(c.v.bstrVal);
     default:
       hr = VariantChangeType(&c.v, &c.v, 0, VT_R8);
       if (FAILED(hr)) FallaDeConversion(hr);
@@ -256,8 +280,8 @@ MatriuCom* Registro(VARIANTARG* a, const GUID& tipo, ULONG tamano) {
   if ((r->vt & ~VT_BYREF) != VT_RECORD || r->pRecInfo == nullptr) LanzarFalla(13);
   GUID guid{};
   ULONG bytes = 0;
-  if (FAILED(r->pRecInfo->GetGuid(&guid)) || !IsEqualGUID(guid, tipo) || FAILED(r->pRecInfo->GetSize(&bytes)) ||
-      bytes != tamano || r->pvRecord == nullptr) {
+  if (FAILED(r->pRecInfo->GetGuid(&guid)) || !IsEqualGUID(guid, tipo) ||
+      FAILED(r->pRecInfo->GetSize(&bytes)) || bytes != tamano || r->pvRecord == nullptr) {
     LanzarFalla(13);
   }
   return static_cast<MatriuCom*>(r->pvRecord);

@@ -5,8 +5,8 @@
 // type is fault 13, one out of range fault 6.
 #pragma once
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <string>

@@ -5,10 +5,10 @@
 // Each object's thread gets the window system's side of the planner: a long method's yields pump
 // that thread's messages (so a host's timer or window can set `final`), and its messages come up in a
 // modal message box.
-#include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
 #include <olectl.h>
+#include <windows.h>
 
 #include <string>
 
@@ -162,7 +162,8 @@ STDAPI DllRegisterServer() {
   const std::wstring clsid = Texto(kClsidVelmor);
   const std::wstring clase = L"CLSID\\" + clsid;
   const bool bien = Clave(kProgId, kProgId) && Clave(std::wstring(kProgId) + L"\\Clsid", clsid) &&
-                    Clave(clase, kProgId) && Clave(clase + L"\\InprocServer32", ruta, L"ThreadingModel", L"Apartment") &&
+                    Clave(clase, kProgId) &&
+                    Clave(clase + L"\\InprocServer32", ruta, L"ThreadingModel", L"Apartment") &&
                     Clave(clase + L"\\ProgID", kProgId) && Clave(clase + L"\\TypeLib", Texto(kLibid)) &&
                     Clave(clase + L"\\VERSION", L"1.0");
   return bien ? S_OK : SELFREG_E_CLASS;

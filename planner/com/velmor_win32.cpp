@@ -201,7 +201,8 @@ HRESULT ObjetoVelmor::Despachar(DISPID id, WORD banderas, DISPPARAMS& p, VARIANT
   VARIANT* propiedad = id == kP1x ? &P1x_ : id == kP1y ? &P1y_ : id == kP2x ? &P2x_ : nullptr;
   if (propiedad != nullptr || id == kP2y || id == kFinal) {
     if (poner) {
-      if (n != 1 || p.cNamedArgs != 1 || p.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
+      if (n != 1 || p.cNamedArgs != 1 || p.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+        return DISP_E_PARAMNOTFOUND;
       if (propiedad != nullptr) {
         // let takes the value (an object's default value is not fetched: the object is kept),
         // set the reference.
@@ -230,18 +231,41 @@ HRESULT ObjetoVelmor::Despachar(DISPID id, WORD banderas, DISPPARAMS& p, VARIANT
   if (p.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   UINT esperados = 0;
   switch (id) {
-    case kRoadMap: esperados = 22; break;
-    case kRoadMap2: esperados = 24; break;
-    case kRecta: esperados = 10; break;
-    case kBacktracking: esperados = 10; break;
-    case kAltrepath: esperados = 7; break;
-    case kElmescurt: esperados = 2; break;
-    case kSmooth: esperados = 5; break;
-    case kGeom: esperados = 6; break;
-    case kRadiGir: esperados = 2; break;
-    case kSplines: esperados = 3; break;
-    case kDesalocatarMIL: esperados = 0; break;
-    default: return DISP_E_MEMBERNOTFOUND;
+    case kRoadMap:
+      esperados = 22;
+      break;
+    case kRoadMap2:
+      esperados = 24;
+      break;
+    case kRecta:
+      esperados = 10;
+      break;
+    case kBacktracking:
+      esperados = 10;
+      break;
+    case kAltrepath:
+      esperados = 7;
+      break;
+    case kElmescurt:
+      esperados = 2;
+      break;
+    case kSmooth:
+      esperados = 5;
+      break;
+    case kGeom:
+      esperados = 6;
+      break;
+    case kRadiGir:
+      esperados = 2;
+      break;
+    case kSplines:
+      esperados = 3;
+      break;
+    case kDesalocatarMIL:
+      esperados = 0;
+      break;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
   }
   if (n != esperados) {
     if (errArg != nullptr) *errArg = 0;
@@ -262,38 +286,43 @@ HRESULT ObjetoVelmor::Despachar(DISPID id, WORD banderas, DISPPARAMS& p, VARIANT
       Booleano replanif(A(19));
       ConZona zona(A(20));
       Booleano visualizar(A(21));
-      Llamar([&] {
-        v.RoadMap(f.v, v7.v, tree7.v, dist7.v, esc.v, ample.v, alt.v, rad.v, vmax.v, dismax.v, dismin.v, kvehins.v,
-                  conmax.v, px.v, py.v, dx.v, dy.v, app.v, sys.v, replanif.v, zona.v, visualizar.v);
-      }, f, v7, tree7, dist7, esc, ample, alt, rad, vmax, dismax, dismin, kvehins, conmax, px, py, dx, dy, app, sys,
-             replanif, zona, visualizar);
+      Llamar(
+          [&] {
+            v.RoadMap(f.v, v7.v, tree7.v, dist7.v, esc.v, ample.v, alt.v, rad.v, vmax.v, dismax.v, dismin.v,
+                      kvehins.v, conmax.v, px.v, py.v, dx.v, dy.v, app.v, sys.v, replanif.v, zona.v,
+                      visualizar.v);
+          },
+          f, v7, tree7, dist7, esc, ample, alt, rad, vmax, dismax, dismin, kvehins, conmax, px, py, dx, dy,
+          app, sys, replanif, zona, visualizar);
       break;
     }
     case kRoadMap2: {
       Texto f(A(0));
       ConMatriu v7(A(1)), tree7(A(2)), dist7(A(3));
-      Doble esc(A(4)), ample(A(5)), alt(A(6)), rad(A(7)), vmax(A(8)), dismax(A(9)), dismin(A(10)), kvehins(A(11)),
-          conmax(A(12)), px(A(13)), py(A(14)), dx(A(15)), dy(A(16));
+      Doble esc(A(4)), ample(A(5)), alt(A(6)), rad(A(7)), vmax(A(8)), dismax(A(9)), dismin(A(10)),
+          kvehins(A(11)), conmax(A(12)), px(A(13)), py(A(14)), dx(A(15)), dy(A(16));
       Entero32 app(A(17)), sys(A(18));
       Booleano replanif(A(19));
       Doble paso(A(20));
       Booleano adicion(A(21));
       ConZona zona(A(22));
       Booleano visualizar(A(23));
-      Llamar([&] {
-        v.RoadMap2(f.v, v7.v, tree7.v, dist7.v, esc.v, ample.v, alt.v, rad.v, vmax.v, dismax.v, dismin.v, kvehins.v,
-                   conmax.v, px.v, py.v, dx.v, dy.v, app.v, sys.v, replanif.v, paso.v, adicion.v, zona.v,
-                   visualizar.v);
-      }, f, v7, tree7, dist7, esc, ample, alt, rad, vmax, dismax, dismin, kvehins, conmax, px, py, dx, dy, app, sys,
-             replanif, paso, adicion, zona, visualizar);
+      Llamar(
+          [&] {
+            v.RoadMap2(f.v, v7.v, tree7.v, dist7.v, esc.v, ample.v, alt.v, rad.v, vmax.v, dismax.v, dismin.v,
+                       kvehins.v, conmax.v, px.v, py.v, dx.v, dy.v, app.v, sys.v, replanif.v, paso.v,
+                       adicion.v, zona.v, visualizar.v);
+          },
+          f, v7, tree7, dist7, esc, ample, alt, rad, vmax, dismax, dismin, kvehins, conmax, px, py, dx, dy,
+          app, sys, replanif, paso, adicion, zona, visualizar);
       break;
     }
     case kRecta: {
       Doble ax(A(0)), ay(A(1)), bx(A(2)), by(A(3)), radio(A(4));
       Booleano talla(A(5)), replan(A(6));
       Doble iraux(A(7)), jraux(A(8)), esc(A(9));
-      Llamar([&] { v.Recta(ax.v, ay.v, bx.v, by.v, radio.v, talla.v, replan.v, iraux.v, jraux.v, esc.v); }, ax, ay,
-             bx, by, radio, talla, replan, iraux, jraux, esc);
+      Llamar([&] { v.Recta(ax.v, ay.v, bx.v, by.v, radio.v, talla.v, replan.v, iraux.v, jraux.v, esc.v); },
+             ax, ay, bx, by, radio, talla, replan, iraux, jraux, esc);
       break;
     }
     case kBacktracking: {
@@ -303,9 +332,12 @@ HRESULT ObjetoVelmor::Despachar(DISPID id, WORD banderas, DISPPARAMS& p, VARIANT
       Doble limCam(A(7));
       Entero32 limIter(A(8)), limTemp(A(9));
       int16_t r = 0;
-      Llamar([&] {
-        r = v.backtracking(gx.v, sx.v, cami.v, arbre.v, distan.v, nod.v, minlong.v, limCam.v, limIter.v, limTemp.v);
-      }, gx, sx, cami, arbre, distan, nod, minlong, limCam, limIter, limTemp);
+      Llamar(
+          [&] {
+            r = v.backtracking(gx.v, sx.v, cami.v, arbre.v, distan.v, nod.v, minlong.v, limCam.v, limIter.v,
+                               limTemp.v);
+          },
+          gx, sx, cami, arbre, distan, nod, minlong, limCam, limIter, limTemp);
       Resultado16(resultado, r);
       break;
     }
@@ -316,8 +348,8 @@ HRESULT ObjetoVelmor::Despachar(DISPID id, WORD banderas, DISPPARAMS& p, VARIANT
       Entero16 generados(A(4));
       Doble limCam(A(5));
       ConVariante temp(A(6));
-      Llamar([&] { v.altrepath(cami.v, distan.v, longmin.v, fin.v, generados.v, limCam.v, temp.v); }, cami, distan,
-             longmin, fin, generados, limCam, temp);
+      Llamar([&] { v.altrepath(cami.v, distan.v, longmin.v, fin.v, generados.v, limCam.v, temp.v); }, cami,
+             distan, longmin, fin, generados, limCam, temp);
       break;
     }
     case kElmescurt: {

@@ -2,14 +2,15 @@
 //   '#' black (obstacle)   '.' white   'r' (200, 0, 0)   '1' (1, 1, 1)   'b' blue (0, 0, 255)
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <imaging/imaging.h>
@@ -26,11 +27,22 @@ inline imaging::Imagen ImagenDeAscii(const std::vector<std::string>& filas) {
     for (int32_t x = 0; x < img.ancho; ++x) {
       unsigned char r = 255, g = 255, b = 255;
       switch (filas[y][x]) {
-        case '#': r = g = b = 0; break;
-        case 'r': r = 200; g = b = 0; break;
-        case '1': r = g = b = 1; break;
-        case 'b': r = g = 0; b = 255; break;
-        default: break;
+        case '#':
+          r = g = b = 0;
+          break;
+        case 'r':
+          r = 200;
+          g = b = 0;
+          break;
+        case '1':
+          r = g = b = 1;
+          break;
+        case 'b':
+          r = g = 0;
+          b = 255;
+          break;
+        default:
+          break;
       }
       const size_t i = (static_cast<size_t>(y) * img.ancho + x) * 3;
       img.rgb[i] = static_cast<char>(r);
@@ -41,7 +53,8 @@ inline imaging::Imagen ImagenDeAscii(const std::vector<std::string>& filas) {
   return img;
 }
 
-inline imaging::Imagen ImagenLlena(int32_t ancho, int32_t alto, unsigned char r, unsigned char g, unsigned char b) {
+inline imaging::Imagen ImagenLlena(int32_t ancho, int32_t alto, unsigned char r, unsigned char g,
+                                   unsigned char b) {
   imaging::Imagen img;
   img.ancho = ancho;
   img.alto = alto;
@@ -54,7 +67,8 @@ inline imaging::Imagen ImagenLlena(int32_t ancho, int32_t alto, unsigned char r,
   return img;
 }
 
-inline void PonerPixel(imaging::Imagen& img, int32_t x, int32_t y, unsigned char r, unsigned char g, unsigned char b) {
+inline void PonerPixel(imaging::Imagen& img, int32_t x, int32_t y, unsigned char r, unsigned char g,
+                       unsigned char b) {
   const size_t i = (static_cast<size_t>(y) * img.ancho + x) * 3;
   img.rgb[i] = static_cast<char>(r);
   img.rgb[i + 1] = static_cast<char>(g);

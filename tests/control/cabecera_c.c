@@ -1,8 +1,9 @@
 /* A C host: the public header compiles as C, its records have the layout the host relies on, and
  * a program links and calls libtrazea-rovimo.so. */
-#include <rovimo/rovimo.h>
 #include <stddef.h>
 #include <stdio.h>
+
+#include <rovimo/rovimo.h>
 
 _Static_assert(sizeof(EstadoEntrada) == 5 * 4, "five 32-bit ints");
 _Static_assert(offsetof(EstadoEntrada, disparo) == 16, "fire last");

@@ -82,11 +82,12 @@ TEST(ReadmeExamples, BuildAgainstTheTreeAndRunAsTheReadmeSays) {
     fs::create_directory_symlink(fs::path(FUENTE) / "maps", carpeta / "maps");
     const bool cpp = e.lenguaje == "c++";
     std::ofstream(carpeta / (cpp ? "host.cpp" : "host.c")) << e.codigo;
-    const std::string orden = cpp ? std::string(COMPILADOR) + " -std=c++20 " + BANDERAS + " host.cpp -I'" +
-                                        FUENTE + "/include' -ltrazea-trazea -ltrazea-rovimo -ltrazea-imaging -ltrazea-robot" + rpath +
-                                        " -o host 2>&1"
-                                  : std::string(COMPILADOR_C) + " " + BANDERAS + " host.c -I'" + FUENTE +
-                                        "/include' -ltrazea-rovimo" + rpath + " -o host 2>&1";
+    const std::string orden =
+        cpp ? std::string(COMPILADOR) + " -std=c++20 " + BANDERAS + " host.cpp -I'" + FUENTE +
+                  "/include' -ltrazea-trazea -ltrazea-rovimo -ltrazea-imaging -ltrazea-robot" + rpath +
+                  " -o host 2>&1"
+            : std::string(COMPILADOR_C) + " " + BANDERAS + " host.c -I'" + FUENTE +
+                  "/include' -ltrazea-rovimo" + rpath + " -o host 2>&1";
     std::string salida;
     ASSERT_EQ(Correr(carpeta, orden, salida), 0) << orden << "\n" << salida << "\n" << e.codigo;
     ASSERT_EQ(Correr(carpeta, "./host", salida), 0) << salida;

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   TablaMapa tabla{};
   for (size_t i = 0; i < previos; ++i) tabla[i] = rovimo::mapa::AgregarVertice(nullptr, double(i), 0.0);
   size_t abiertos = 0;
-  const rovimo::mapa::AbridorFicheros abrir = [&](const std::string&, std::string* texto, std::string* motivo) {
+  const rovimo::mapa::AbridorFicheros abrir = [&](const std::string&, std::string* texto,
+                                                  std::string* motivo) {
     if (abiertos >= piezas.size()) {
       *motivo = "no such piece";
       return false;

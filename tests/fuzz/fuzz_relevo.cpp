@@ -1,9 +1,9 @@
 // The relay program's frame handling on any byte stream: the input is cut into receives of the
 // lengths its own bytes choose, with time moving on between them. Every reply is a decimal text
 // and its zero byte or a port number; nothing it does may overrun, hang or leak.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 

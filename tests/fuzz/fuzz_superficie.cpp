@@ -63,8 +63,8 @@ struct Entrada {
     return v;
   }
   int Entero() {
-    static constexpr int kEspeciales[] = {0, 1, -1, 2, 3, 4, 5, 6, 7, 9, 90, 300, 1000, 65536, -32769,
-                                          INT_MIN, INT_MAX, INT_MIN + 1, 100000};
+    static constexpr int kEspeciales[] = {
+        0, 1, -1, 2, 3, 4, 5, 6, 7, 9, 90, 300, 1000, 65536, -32769, INT_MIN, INT_MAX, INT_MIN + 1, 100000};
     const uint8_t b = Byte();
     if (b < 160) return kEspeciales[b % std::size(kEspeciales)];
     if (b < 224) return static_cast<int8_t>(Byte()) * 13;
@@ -72,9 +72,9 @@ struct Entrada {
   }
   double Real() {
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    static constexpr double kEspeciales[] = {0.0,   -0.0,  1.0,   -1.0,    0.5,   20.0,   1000.0, -2500.0,
-                                             1e6,   1e300, -1e300, 5e-324, 1e-6,  3e11,   -3e11,  kInf,
-                                             -kInf, 45.9,  -45.9,  1500.0, 2147483648.0, -2147483649.0};
+    static constexpr double kEspeciales[] = {
+        0.0,    -0.0, 1.0,  -1.0,  0.5,  20.0,  1000.0, -2500.0, 1e6,    1e300,        -1e300,
+        5e-324, 1e-6, 3e11, -3e11, kInf, -kInf, 45.9,   -45.9,   1500.0, 2147483648.0, -2147483649.0};
     const uint8_t b = Byte();
     if (b < 16) return std::numeric_limits<double>::quiet_NaN();
     if (b < 160) return kEspeciales[b % std::size(kEspeciales)];
@@ -128,10 +128,18 @@ void PrepararCarpeta() {
   std::error_code e;
   fs::create_symlink(r / "no-existe", r / "colgante", e);
   carpeta.nombres = {
-      (r / "sala.txt").string(),     (r / "carpeta").string(),  (r / "fifo").string(),
-      (r / "no-existe").string(),    (r / "escrito.bmp").string(), (r / "escrito.txt").string(),
-      (r / "carpeta.txt").string(),  (r / "colgante").string(), "/dev/zero",
-      r.string() + "/" + std::string(5000, 'a'), "", (r / "mesa.dat").string(),
+      (r / "sala.txt").string(),
+      (r / "carpeta").string(),
+      (r / "fifo").string(),
+      (r / "no-existe").string(),
+      (r / "escrito.bmp").string(),
+      (r / "escrito.txt").string(),
+      (r / "carpeta.txt").string(),
+      (r / "colgante").string(),
+      "/dev/zero",
+      r.string() + "/" + std::string(5000, 'a'),
+      "",
+      (r / "mesa.dat").string(),
   };
   carpeta.prefijos = {r.string() + "/", r.string() + "/carpeta/", r.string() + "/fifo", "",
                       r.string() + "/" + std::string(300, 'b') + "/"};
@@ -156,8 +164,9 @@ const char* Prefijo() {
 }
 
 const char* Tarea() {
-  static const char* const kTareas[] = {"sfGotoPos",           "Evita Colision", "Velocidad Constante",
-                                        "Mantener Distancias", "Detener Robot",  "", nullptr};
+  static const char* const kTareas[] = {
+      "sfGotoPos", "Evita Colision", "Velocidad Constante", "Mantener Distancias", "Detener Robot",
+      "",          nullptr};
   return kTareas[entrada.Byte() % std::size(kTareas)];
 }
 
@@ -262,10 +271,10 @@ void Parar(bool parado) {
 // ---- What the input opened and the threads the library started ------------------------------------
 
 struct Abierto {
-  std::vector<std::pair<int32_t, int32_t>> sistemas;        // application, display system
-  std::vector<std::array<int32_t, 3>> camaras;              // display, digitizer, buffer
-  std::vector<int32_t> ids;                                 // every id handed out, for the calls that take one
-  int hilosPanTilt = 0, runsSpline = 0;                     // threads started by the library
+  std::vector<std::pair<int32_t, int32_t>> sistemas;  // application, display system
+  std::vector<std::array<int32_t, 3>> camaras;        // display, digitizer, buffer
+  std::vector<int32_t> ids;                           // every id handed out, for the calls that take one
+  int hilosPanTilt = 0, runsSpline = 0;               // threads started by the library
 };
 Abierto abierto;
 
@@ -347,19 +356,38 @@ void UnaLlamada() {
     case 0: {
       const int modo = entrada.Byte() % 4 == 0 ? entrada.Entero() : entrada.Byte() % 2;
       const double px = entrada.Real(), py = entrada.Real(), pr = entrada.Real();
-      static const char* const kNombres[] = {"simulador", R"(\\.\mailslot\saphira_slot)", "COM1", nullptr, ""};
+      static const char* const kNombres[] = {"simulador", R"(\\.\mailslot\saphira_slot)", "COM1", nullptr,
+                                             ""};
       ConexionConRobot(modo, px, py, pr, kNombres[entrada.Byte() % std::size(kNombres)]);
       break;
     }
-    case 1: DesconexionRobot(); break;
-    case 2: AvanzarRobot(entrada.Entero()); break;
-    case 3: RetrocederRobot(entrada.Entero()); break;
-    case 4: GirarRobotIzquierda(entrada.Entero()); break;
-    case 5: GirarRobotDerecha(entrada.Entero()); break;
-    case 6: DetenerTraslacionRobot(); break;
-    case 7: DetenerGiroRobot(); break;
-    case 8: GirarRobotHastaAnguloN(entrada.Real()); break;
-    case 9: GetRobotPosition(entrada.Puntero(&x), entrada.Puntero(&y), entrada.Puntero(&rumbo)); break;
+    case 1:
+      DesconexionRobot();
+      break;
+    case 2:
+      AvanzarRobot(entrada.Entero());
+      break;
+    case 3:
+      RetrocederRobot(entrada.Entero());
+      break;
+    case 4:
+      GirarRobotIzquierda(entrada.Entero());
+      break;
+    case 5:
+      GirarRobotDerecha(entrada.Entero());
+      break;
+    case 6:
+      DetenerTraslacionRobot();
+      break;
+    case 7:
+      DetenerGiroRobot();
+      break;
+    case 8:
+      GirarRobotHastaAnguloN(entrada.Real());
+      break;
+    case 9:
+      GetRobotPosition(entrada.Puntero(&x), entrada.Puntero(&y), entrada.Puntero(&rumbo));
+      break;
     case 10:
       if (ThreadState() != 0 && ThreadState() != 1) std::abort();
       break;
@@ -370,11 +398,21 @@ void UnaLlamada() {
       CargarBehaviors(entrada.Puntero(&p));
       break;
     }
-    case 12: DescargarBehaviors(); break;
-    case 13: Behav_Loaded(Nombre(), entrada.Entero()); break;
-    case 14: Behav_Kill(Tarea()); break;
-    case 15: Behav_Pause(Tarea()); break;
-    case 16: Behav_Resume(Tarea()); break;
+    case 12:
+      DescargarBehaviors();
+      break;
+    case 13:
+      Behav_Loaded(Nombre(), entrada.Entero());
+      break;
+    case 14:
+      Behav_Kill(Tarea());
+      break;
+    case 15:
+      Behav_Pause(Tarea());
+      break;
+    case 16:
+      Behav_Resume(Tarea());
+      break;
     // Spline following and sonar
     case 17: {
       const int gx = entrada.Entero(), gy = entrada.Entero(), c = entrada.Entero();
@@ -383,8 +421,12 @@ void UnaLlamada() {
       ++abierto.runsSpline;
       break;
     }
-    case 18: ObtenerLecturaSonares(); break;
-    case 19: VaciarBufferLecturasSonares(); break;
+    case 18:
+      ObtenerLecturaSonares();
+      break;
+    case 19:
+      VaciarBufferLecturasSonares();
+      break;
     // Map view
     case 20: {
       const int a = entrada.Tamano(), w = entrada.Tamano();
@@ -399,18 +441,23 @@ void UnaLlamada() {
       const char* f = Nombre();
       const char* p = Prefijo();
       AbrirMapaMIL(nullptr, f, p, entrada.Puntero(&alto), entrada.Puntero(&ancho), entrada.Real(),
-                   entrada.Puntero(&x), entrada.Puntero(&y), entrada.Puntero(&rumbo), Id(), entrada.Puntero(&disp),
-                   entrada.Puntero(&buf));
+                   entrada.Puntero(&x), entrada.Puntero(&y), entrada.Puntero(&rumbo), Id(),
+                   entrada.Puntero(&disp), entrada.Puntero(&buf));
       Anotar(disp);
       Anotar(buf);
       break;
     }
-    case 22: SalvarMapaMIL(Nombre()); break;
-    case 23: CerrarMapaMIL(rovimo::estado.mapa.Display); break;  // the host frees the display it got
+    case 22:
+      SalvarMapaMIL(Nombre());
+      break;
+    case 23:
+      CerrarMapaMIL(rovimo::estado.mapa.Display);
+      break;  // the host frees the display it got
     case 24: {
       const double e = entrada.Real(), dx = entrada.Real(), dy = entrada.Real(), g = entrada.Real();
       const int cx = entrada.Entero(), cy = entrada.Entero();
-      RecalcularMapaMIL(e, dx, dy, g, cx, cy, entrada.Byte() % 3 == 0 ? entrada.Entero() : entrada.Byte() % 2);
+      RecalcularMapaMIL(e, dx, dy, g, cx, cy,
+                        entrada.Byte() % 3 == 0 ? entrada.Entero() : entrada.Byte() % 2);
       break;
     }
     case 25: {
@@ -423,13 +470,17 @@ void UnaLlamada() {
       TransfDispositivoMundo(a, b, entrada.Puntero(&x), entrada.Puntero(&y));
       break;
     }
-    case 27: UsarZonaAltaResolucion(); break;
+    case 27:
+      UsarZonaAltaResolucion();
+      break;
     case 28: {
       const int a = entrada.Entero(), b = entrada.Entero(), c = entrada.Entero();
       AjustarZonaAltaResolucion(a, b, c, entrada.Entero());
       break;
     }
-    case 29: NoUsarZonaAltaResolucion(); break;
+    case 29:
+      NoUsarZonaAltaResolucion();
+      break;
     case 30:
     case 31: {
       const double a = entrada.Real(), b = entrada.Real(), c = entrada.Real(), d = entrada.Real();
@@ -495,11 +546,13 @@ void UnaLlamada() {
       CaptarImagenCamaraMIL(d, Id());
       break;
     }
-    case 39: GrabarBuffer(); break;
+    case 39:
+      GrabarBuffer();
+      break;
     // Pan-tilt unit
     case 40: {
-      static const char* const kDirecciones[] = {"127.0.0.1", "10.1.2.3", "localhost", "1.2.3.4.5",
-                                                 nullptr,     "255.255.255.255", "1234567890123456"};
+      static const char* const kDirecciones[] = {
+          "127.0.0.1", "10.1.2.3", "localhost", "1.2.3.4.5", nullptr, "255.255.255.255", "1234567890123456"};
       {
         std::lock_guard l(relevoMem.m);
         relevoMem.inalcanzable = entrada.Byte() % 8 == 0;
@@ -508,7 +561,9 @@ void UnaLlamada() {
       if (r != 0 && r != 1) std::abort();
       break;
     }
-    case 41: DesconectarPAN_TILT(); break;
+    case 41:
+      DesconectarPAN_TILT();
+      break;
     case 42:
     case 43:
     case 44:
@@ -552,20 +607,34 @@ void UnaLlamada() {
       break;
     }
     // Joystick and keyboard
-    case 54: IniciarDInput(entrada.Entero()); break;
+    case 54:
+      IniciarDInput(entrada.Entero());
+      break;
     case 55: {
       const EstadoEntrada e = DirectInputPollDevice();
       for (int32_t v : {e.arriba, e.abajo, e.derecha, e.izquierda, e.disparo})
         if (v != 0 && v != 1) std::abort();
       break;
     }
-    case 56: NonDirectInputPollDevice(); break;
-    case 57: CerrarDInput(); break;
+    case 56:
+      NonDirectInputPollDevice();
+      break;
+    case 57:
+      CerrarDInput();
+      break;
     // The stand-ins' own set-up calls
-    case 58: simAvanzarCiclos(entrada.Byte() % 20); break;
-    case 59: simFijarMundo(Nombre(), entrada.Real()); break;
-    case 60: Parar(entrada.Byte() % 2 == 0); break;
-    case 61: EscribirDesdeEntrada(); break;
+    case 58:
+      simAvanzarCiclos(entrada.Byte() % 20);
+      break;
+    case 59:
+      simFijarMundo(Nombre(), entrada.Real());
+      break;
+    case 60:
+      Parar(entrada.Byte() % 2 == 0);
+      break;
+    case 61:
+      EscribirDesdeEntrada();
+      break;
     case 62: {
       input::GuionJoystick j;
       j.x = entrada.Crudo<int16_t>();
@@ -577,9 +646,14 @@ void UnaLlamada() {
       guion->arranca = entrada.Byte() % 8 != 0;
       break;
     }
-    case 63: simFijarEscalaTiempo(entrada.Real()); break;
+    case 63:
+      simFijarEscalaTiempo(entrada.Real());
+      break;
     // Calls that use what the input opened so far
-    case 64: NuevoMapaMIL(nullptr, 40, 60, 25.0, sys != 0 ? sys : M_DEFAULT, &disp, &buf); Anotar(disp); break;
+    case 64:
+      NuevoMapaMIL(nullptr, 40, 60, 25.0, sys != 0 ? sys : M_DEFAULT, &disp, &buf);
+      Anotar(disp);
+      break;
     case 65: {
       int a = 100, w = 100;
       AbrirMapaMIL(nullptr, carpeta.nombres[0].c_str(), carpeta.prefijos[0].c_str(), &a, &w, 20.0, &x, &y,
@@ -587,12 +661,24 @@ void UnaLlamada() {
       Anotar(disp);
       break;
     }
-    case 66: ConexionConRobot(0, 1500, 2000, 45, nullptr); break;
-    case 67: ConectarPAN_TILT("127.0.0.1"); break;
-    case 68: PosicionarRobotVirtual(1500, 2000, 45, 0, 1); break;
-    case 69: ActualizarVista(x, y, rumbo, 0, entrada.Byte() % 3); break;
-    case 70: RecalcularMapaMIL(40, -1e300, 0, 0, 0, 0, entrada.Byte() % 2); break;
-    case 71: (void)app; break;
+    case 66:
+      ConexionConRobot(0, 1500, 2000, 45, nullptr);
+      break;
+    case 67:
+      ConectarPAN_TILT("127.0.0.1");
+      break;
+    case 68:
+      PosicionarRobotVirtual(1500, 2000, 45, 0, 1);
+      break;
+    case 69:
+      ActualizarVista(x, y, rumbo, 0, entrada.Byte() % 3);
+      break;
+    case 70:
+      RecalcularMapaMIL(40, -1e300, 0, 0, 0, 0, entrada.Byte() % 2);
+      break;
+    case 71:
+      (void)app;
+      break;
   }
 }
 

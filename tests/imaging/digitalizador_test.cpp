@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/imaging/ayuda.h"
 #include "tests/comun/mapas_ascii.h"
 #include "tests/comun/tiff.h"
+#include "tests/imaging/ayuda.h"
 #include <imaging/imaging.h>
 
 namespace {

@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "tests/imaging/ayuda.h"
 #include "tests/comun/limite_fichero.h"
 #include "tests/comun/mapas_ascii.h"
 #include "tests/comun/tiff.h"
+#include "tests/imaging/ayuda.h"
 #include <imaging/imaging.h>
 
 namespace {
@@ -452,10 +452,10 @@ TEST(Bmp, ExportWritesTheWholeFileOrLeavesWhatTheNameHeld) {
   struct Caso {
     const char* nombre;
     Antes antes;
-    rlim_t limite;         // bytes a file may grow to; 0: none
-    const char* aviso;     // part of the message; null: none
-    bool escrito;          // the picture reads back from the name
-    fs::file_type queda;   // what the name holds afterwards
+    rlim_t limite;        // bytes a file may grow to; 0: none
+    const char* aviso;    // part of the message; null: none
+    bool escrito;         // the picture reads back from the name
+    fs::file_type queda;  // what the name holds afterwards
   };
   using T = fs::file_type;
   const std::vector<Caso> casos = {
@@ -480,7 +480,8 @@ TEST(Bmp, ExportWritesTheWholeFileOrLeavesWhatTheNameHeld) {
     fs::create_directories(dir);
     const fs::path ruta = dir / "mapa.bmp", destino = dir / "destino.bmp";
     switch (c.antes) {
-      case Antes::Nada: break;
+      case Antes::Nada:
+        break;
       case Antes::Fichero:
         std::ofstream(ruta) << anterior;
         fs::permissions(ruta, permisos);
@@ -489,8 +490,12 @@ TEST(Bmp, ExportWritesTheWholeFileOrLeavesWhatTheNameHeld) {
         std::ofstream(destino) << anterior;
         fs::create_symlink(destino, ruta);
         break;
-      case Antes::Tuberia: fixture::Fifo(carpeta + "/mapa.bmp"); break;
-      case Antes::Carpeta: fs::create_directory(ruta); break;
+      case Antes::Tuberia:
+        fixture::Fifo(carpeta + "/mapa.bmp");
+        break;
+      case Antes::Carpeta:
+        fs::create_directory(ruta);
+        break;
     }
     std::string avisos;
     {
@@ -519,9 +524,9 @@ TEST(Bmp, ExportWritesTheWholeFileOrLeavesWhatTheNameHeld) {
     std::vector<std::string> presentes;
     for (const auto& e : fs::directory_iterator(dir)) presentes.push_back(e.path().filename().string());
     std::sort(presentes.begin(), presentes.end());
-    const std::vector<std::string> esperados =
-        c.antes == Antes::Enlace ? std::vector<std::string>{"destino.bmp", "mapa.bmp"}
-                                 : std::vector<std::string>{"mapa.bmp"};
+    const std::vector<std::string> esperados = c.antes == Antes::Enlace
+                                                   ? std::vector<std::string>{"destino.bmp", "mapa.bmp"}
+                                                   : std::vector<std::string>{"mapa.bmp"};
     EXPECT_EQ(presentes, esperados);
   }
 }

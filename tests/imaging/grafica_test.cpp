@@ -136,8 +136,8 @@ TEST_F(Figuras, DiscIsExactlyThePixelsWithinTheRadius) {
 // converted), is clipped like any other: nothing drawn, no overflow (the sanitizers watch).
 TEST_F(Figuras, CirclesCentredAtTheEndsOfThe32BitRangeAreClippedAway) {
   constexpr MIL_INT kMin = INT32_MIN, kMax = INT32_MAX;
-  const std::vector<std::pair<MIL_INT, MIL_INT>> centros = {
-      {kMin, 10}, {kMax, 10}, {10, kMin}, {10, kMax}, {kMin, kMin}, {kMax, kMax}};
+  const std::vector<std::pair<MIL_INT, MIL_INT>> centros = {{kMin, 10}, {kMax, 10},   {10, kMin},
+                                                            {10, kMax}, {kMin, kMin}, {kMax, kMax}};
   for (const auto& [xc, yc] : centros) {
     Buf arco(21, 21), disco(21, 21);
     MgraArc(M_DEFAULT, arco, xc, yc, 5, 5, 0.0, 360.0);

@@ -1,6 +1,7 @@
 // The input layer over scripted sources: formats, properties, the axis scaling, loss and
 // re-acquisition, and both key numberings.
 #include <gtest/gtest.h>
+
 #include <input/input.h>
 
 namespace {

@@ -2,18 +2,17 @@
 // through IDispatch::Invoke with every argument by reference, as a host that knows only the type
 // library builds them.
 #include <gtest/gtest.h>
-
-#include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
-
-#include <trazea/trazea.h>
+#include <windows.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <trazea/trazea.h>
 
 namespace {
 
@@ -60,7 +59,8 @@ DWORD Regsvr32(const std::wstring& opciones) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, linea.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return ~0u;
+  if (!CreateProcessW(nullptr, linea.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return ~0u;
   WaitForSingleObject(pi.hProcess, 60000);
   DWORD estado = ~0u;
   GetExitCodeProcess(pi.hProcess, &estado);
@@ -79,7 +79,8 @@ std::wstring Texto(REFGUID g) {
 std::wstring Valor(const std::wstring& clave, const wchar_t* nombre = nullptr) {
   wchar_t dato[1024] = {};
   DWORD bytes = sizeof dato;
-  if (RegGetValueW(HKEY_CLASSES_ROOT, clave.c_str(), nombre, RRF_RT_REG_SZ, nullptr, dato, &bytes) != ERROR_SUCCESS)
+  if (RegGetValueW(HKEY_CLASSES_ROOT, clave.c_str(), nombre, RRF_RT_REG_SZ, nullptr, dato, &bytes) !=
+      ERROR_SUCCESS)
     return L"\x01";
   return dato;
 }
@@ -125,14 +126,28 @@ VARIANT Ref(VARTYPE vt, void* p) {
   v.byref = p;
   return v;
 }
-VARIANT Ref(double* p) { return Ref(VT_R8, p); }
-VARIANT Ref(float* p) { return Ref(VT_R4, p); }
-VARIANT Ref(int16_t* p) { return Ref(VT_I2, p); }
-VARIANT Ref(int32_t* p) { return Ref(VT_I4, static_cast<void*>(p)); }
+VARIANT Ref(double* p) {
+  return Ref(VT_R8, p);
+}
+VARIANT Ref(float* p) {
+  return Ref(VT_R4, p);
+}
+VARIANT Ref(int16_t* p) {
+  return Ref(VT_I2, p);
+}
+VARIANT Ref(int32_t* p) {
+  return Ref(VT_I4, static_cast<void*>(p));
+}
 // VARIANT_BOOL is a short: its references are made by name.
-VARIANT RefBool(VARIANT_BOOL* p) { return Ref(VT_BOOL, static_cast<void*>(p)); }
-VARIANT Ref(BSTR* p) { return Ref(VT_BSTR, p); }
-VARIANT Ref(VARIANT* p) { return Ref(VT_VARIANT, p); }
+VARIANT RefBool(VARIANT_BOOL* p) {
+  return Ref(VT_BOOL, static_cast<void*>(p));
+}
+VARIANT Ref(BSTR* p) {
+  return Ref(VT_BSTR, p);
+}
+VARIANT Ref(VARIANT* p) {
+  return Ref(VT_VARIANT, p);
+}
 
 VARIANT Numero(double d) {
   VARIANT v;
@@ -143,7 +158,8 @@ VARIANT Numero(double d) {
 }
 
 SAFEARRAY* Arreglo(VARTYPE vt, LONG inf0, LONG sup0, LONG inf1, LONG sup1) {
-  SAFEARRAYBOUND b[2] = {{static_cast<ULONG>(sup0 - inf0 + 1), inf0}, {static_cast<ULONG>(sup1 - inf1 + 1), inf1}};
+  SAFEARRAYBOUND b[2] = {{static_cast<ULONG>(sup0 - inf0 + 1), inf0},
+                         {static_cast<ULONG>(sup1 - inf1 + 1), inf1}};
   return SafeArrayCreate(vt, 2, b);
 }
 template <class T>
@@ -165,8 +181,9 @@ class Anfitrion : public ::testing::Test {
   void SetUp() override {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(L"Trazea.Velmor", &clsid), S_OK);
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&obj)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&obj)),
+        S_OK);
     ASSERT_EQ(GetRecordInfoFromGuids(kLibid, 1, 0, 0x409, kGuidMatriu, &infoMatriu), S_OK);
     ASSERT_EQ(GetRecordInfoFromGuids(kLibid, 1, 0, 0x409, kGuidZona, &infoZona), S_OK);
   }
@@ -210,20 +227,20 @@ class Anfitrion : public ::testing::Test {
     UINT err = 0;
     return obj->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &p, resultado, &excepcion, &err);
   }
-  std::wstring Descripcion() const {
-    return excepcion.bstrDescription ? excepcion.bstrDescription : L"";
-  }
+  std::wstring Descripcion() const { return excepcion.bstrDescription ? excepcion.bstrDescription : L""; }
   std::string Falla() const {
     const std::wstring d = Descripcion();
     return std::string(d.begin(), d.end());
   }
 
   // RoadMap on a map file with start and goal given; vmax nodes.
-  HRESULT RoadMap(const std::string& fichero, MatriuPropia& v7, MatriuPropia& tree7, MatriuPropia& dist7, int16_t vmax,
-                  double ix, double iy, double dx, double dy, float rad = 1, double escala = 1) {
+  HRESULT RoadMap(const std::string& fichero, MatriuPropia& v7, MatriuPropia& tree7, MatriuPropia& dist7,
+                  int16_t vmax, double ix, double iy, double dx, double dy, float rad = 1,
+                  double escala = 1) {
     std::wstring w(fichero.begin(), fichero.end());
     BSTR nombre = SysAllocString(w.c_str());
-    HANDLE f = CreateFileA(fichero.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f =
+        CreateFileA(fichero.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     BITMAPFILEHEADER cab{};
     BITMAPINFOHEADER info{};
     DWORD leidos = 0;
@@ -235,10 +252,17 @@ class Anfitrion : public ::testing::Test {
     int32_t app = 0, sys = kSistema;
     VARIANT_BOOL replanif = VARIANT_FALSE, visualizar = VARIANT_FALSE;
     Zona zona;
-    const HRESULT hr = Invocar(kRoadMap, {Ref(&nombre), Ref(&v7), Ref(&tree7), Ref(&dist7), Ref(&escala), Ref(&ample),
-                                          Ref(&alt), Ref(&rad), Ref(&vmax), Ref(&dismax), Ref(&dismin), Ref(&kvehins),
-                                          Ref(&conmax), Ref(&ix), Ref(&iy), Ref(&dx), Ref(&dy), Ref(&app), Ref(&sys),
-                                          RefBool(&replanif), Ref(&zona), RefBool(&visualizar)});
+    const HRESULT hr = Invocar(kRoadMap, {Ref(&nombre), Ref(&v7),
+                                          Ref(&tree7),  Ref(&dist7),
+                                          Ref(&escala), Ref(&ample),
+                                          Ref(&alt),    Ref(&rad),
+                                          Ref(&vmax),   Ref(&dismax),
+                                          Ref(&dismin), Ref(&kvehins),
+                                          Ref(&conmax), Ref(&ix),
+                                          Ref(&iy),     Ref(&dx),
+                                          Ref(&dy),     Ref(&app),
+                                          Ref(&sys),    RefBool(&replanif),
+                                          Ref(&zona),   RefBool(&visualizar)});
     SysFreeString(nombre);
     return hr;
   }
@@ -253,10 +277,11 @@ class Anfitrion : public ::testing::Test {
   }
 
   // Recta through Invoke, its arguments in variants; talla_obst as it came back.
-  HRESULT Recta(VARIANT ax, VARIANT ay, VARIANT bx, VARIANT by, double radi, VARIANT* talla, double escala = 1) {
+  HRESULT Recta(VARIANT ax, VARIANT ay, VARIANT bx, VARIANT by, double radi, VARIANT* talla,
+                double escala = 1) {
     VARIANT r = Numero(radi), replan = Numero(0), i = Numero(0), j = Numero(0);
-    return Invocar(kRecta, {Ref(&ax), Ref(&ay), Ref(&bx), Ref(&by), Ref(&r), Ref(talla), Ref(&replan), Ref(&i), Ref(&j),
-                            Ref(&escala)});
+    return Invocar(kRecta, {Ref(&ax), Ref(&ay), Ref(&bx), Ref(&by), Ref(&r), Ref(talla), Ref(&replan),
+                            Ref(&i), Ref(&j), Ref(&escala)});
   }
 
   IDispatch* obj = nullptr;
@@ -275,7 +300,8 @@ TEST(Servidor, ExportsExactlyTheFourEntryPoints) {
   auto* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
   std::vector<std::string> nombres;
   auto* rvas = reinterpret_cast<const DWORD*>(base + exp->AddressOfNames);
-  for (DWORD i = 0; i < exp->NumberOfNames; ++i) nombres.emplace_back(reinterpret_cast<const char*>(base + rvas[i]));
+  for (DWORD i = 0; i < exp->NumberOfNames; ++i)
+    nombres.emplace_back(reinterpret_cast<const char*>(base + rvas[i]));
   EXPECT_EQ(exp->NumberOfFunctions, 4u);
   EXPECT_EQ(nombres, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
                                                "DllUnregisterServer"}));
@@ -344,18 +370,18 @@ TEST(Servidor, TypeLibraryCarriesThePublishedSurface) {
     INVOKEKIND tipo;
     int parametros;
   } miembros[] = {
-      {L"P1x", 0x40030000, INVOKE_PROPERTYGET, 1}, {L"P1x", 0x40030000, INVOKE_PROPERTYPUT, 1},
+      {L"P1x", 0x40030000, INVOKE_PROPERTYGET, 1},    {L"P1x", 0x40030000, INVOKE_PROPERTYPUT, 1},
       {L"P1x", 0x40030000, INVOKE_PROPERTYPUTREF, 1}, {L"P1y", 0x40030001, INVOKE_PROPERTYGET, 1},
-      {L"P1y", 0x40030001, INVOKE_PROPERTYPUT, 1}, {L"P1y", 0x40030001, INVOKE_PROPERTYPUTREF, 1},
-      {L"P2x", 0x40030002, INVOKE_PROPERTYGET, 1}, {L"P2x", 0x40030002, INVOKE_PROPERTYPUT, 1},
+      {L"P1y", 0x40030001, INVOKE_PROPERTYPUT, 1},    {L"P1y", 0x40030001, INVOKE_PROPERTYPUTREF, 1},
+      {L"P2x", 0x40030002, INVOKE_PROPERTYGET, 1},    {L"P2x", 0x40030002, INVOKE_PROPERTYPUT, 1},
       {L"P2x", 0x40030002, INVOKE_PROPERTYPUTREF, 1}, {L"P2y", 0x40030003, INVOKE_PROPERTYGET, 1},
-      {L"P2y", 0x40030003, INVOKE_PROPERTYPUT, 1}, {L"final", 0x40030004, INVOKE_PROPERTYGET, 1},
-      {L"final", 0x40030004, INVOKE_PROPERTYPUT, 1}, {L"RoadMap", 0x60030000, INVOKE_FUNC, 22},
-      {L"RoadMap2", 0x60030001, INVOKE_FUNC, 24}, {L"Recta", 0x60030002, INVOKE_FUNC, 10},
+      {L"P2y", 0x40030003, INVOKE_PROPERTYPUT, 1},    {L"final", 0x40030004, INVOKE_PROPERTYGET, 1},
+      {L"final", 0x40030004, INVOKE_PROPERTYPUT, 1},  {L"RoadMap", 0x60030000, INVOKE_FUNC, 22},
+      {L"RoadMap2", 0x60030001, INVOKE_FUNC, 24},     {L"Recta", 0x60030002, INVOKE_FUNC, 10},
       {L"backtracking", 0x60030003, INVOKE_FUNC, 11}, {L"altrepath", 0x60030004, INVOKE_FUNC, 7},
-      {L"elmescurt", 0x60030005, INVOKE_FUNC, 3}, {L"smooth", 0x60030006, INVOKE_FUNC, 5},
-      {L"Geom", 0x60030007, INVOKE_FUNC, 6}, {L"RadiGir", 0x60030008, INVOKE_FUNC, 2},
-      {L"Splines", 0x60030009, INVOKE_FUNC, 4}, {L"DesalocatarMIL", 0x6003000B, INVOKE_FUNC, 0},
+      {L"elmescurt", 0x60030005, INVOKE_FUNC, 3},     {L"smooth", 0x60030006, INVOKE_FUNC, 5},
+      {L"Geom", 0x60030007, INVOKE_FUNC, 6},          {L"RadiGir", 0x60030008, INVOKE_FUNC, 2},
+      {L"Splines", 0x60030009, INVOKE_FUNC, 4},       {L"DesalocatarMIL", 0x6003000B, INVOKE_FUNC, 0},
   };
   TYPEATTR* a = nullptr;
   vt->GetTypeAttr(&a);
@@ -406,8 +432,12 @@ TEST(Servidor, TypeLibraryCarriesThePublishedSurface) {
   ULONG tamano = 0;
   EXPECT_EQ(campos(kGuidMatriu, &tamano), (Campos{{L"mat", 0}, {L"n1", 4}, {L"n2", 6}, {L"n3", 8}}));
   EXPECT_EQ(tamano, 12u);
-  EXPECT_EQ(campos(kGuidZona, &tamano), (Campos{{L"TopCornerX", 0}, {L"TopCornerY", 8}, {L"BottomCornerX", 16},
-                                                {L"BottonCornerY", 24}, {L"UsarZona", 32}, {L"Densidad", 34}}));
+  EXPECT_EQ(campos(kGuidZona, &tamano), (Campos{{L"TopCornerX", 0},
+                                                {L"TopCornerY", 8},
+                                                {L"BottomCornerX", 16},
+                                                {L"BottonCornerY", 24},
+                                                {L"UsarZona", 32},
+                                                {L"Densidad", 34}}));
   EXPECT_EQ(tamano, 36u);
   tl->Release();
   CoUninitialize();
@@ -417,11 +447,11 @@ TEST_F(Anfitrion, GetIDsOfNamesGivesThePublishedIds) {
   const struct {
     const wchar_t* nombre;
     DISPID id;
-  } casos[] = {{L"P1x", 0x40030000},      {L"P1y", 0x40030001},      {L"P2x", 0x40030002},
-               {L"P2y", 0x40030003},      {L"final", 0x40030004},    {L"RoadMap", 0x60030000},
-               {L"RoadMap2", 0x60030001}, {L"Recta", 0x60030002},    {L"backtracking", 0x60030003},
-               {L"altrepath", 0x60030004}, {L"elmescurt", 0x60030005}, {L"smooth", 0x60030006},
-               {L"Geom", 0x60030007},     {L"RadiGir", 0x60030008},  {L"Splines", 0x60030009},
+  } casos[] = {{L"P1x", 0x40030000},           {L"P1y", 0x40030001},       {L"P2x", 0x40030002},
+               {L"P2y", 0x40030003},           {L"final", 0x40030004},     {L"RoadMap", 0x60030000},
+               {L"RoadMap2", 0x60030001},      {L"Recta", 0x60030002},     {L"backtracking", 0x60030003},
+               {L"altrepath", 0x60030004},     {L"elmescurt", 0x60030005}, {L"smooth", 0x60030006},
+               {L"Geom", 0x60030007},          {L"RadiGir", 0x60030008},   {L"Splines", 0x60030009},
                {L"DesalocatarMIL", 0x6003000B}};
   for (const auto& c : casos) {
     LPOLESTR n = const_cast<LPOLESTR>(c.nombre);
@@ -446,10 +476,10 @@ TEST_F(Anfitrion, RectaWorkedCases) {
     int negroX, negroY;
     bool bloqueado;
   } casos[] = {
-      {20, 20, 0, 0, 3, 1, 0.4, 15, 15, false},    {20, 20, 0, 0, 3, 1, 0.4, 2, 1, true},
-      {20, 20, 0, 0, 3, 1, 0.4, 2, 0, false},      {20, 20, 5, 5, 8, 11, 1, 7, 9, true},
-      {20, 20, 5, 5, 8, 11, 1, 9, 9, false},       {100, 100, -50, 10, 30, 10, 5, 10, 10, true},
-      {100, 100, -50, 10, 30, 10, 5, 0, 15, true}, {100, 100, -50, 10, 30, 10, 5, 10, 16, false},
+      {20, 20, 0, 0, 3, 1, 0.4, 15, 15, false},     {20, 20, 0, 0, 3, 1, 0.4, 2, 1, true},
+      {20, 20, 0, 0, 3, 1, 0.4, 2, 0, false},       {20, 20, 5, 5, 8, 11, 1, 7, 9, true},
+      {20, 20, 5, 5, 8, 11, 1, 9, 9, false},        {100, 100, -50, 10, 30, 10, 5, 10, 10, true},
+      {100, 100, -50, 10, 30, 10, 5, 0, 15, true},  {100, 100, -50, 10, 30, 10, 5, 10, 16, false},
       {100, 100, -50, 10, 30, 10, 5, 35, 10, true}, {100, 100, -50, 10, 30, 10, 5, 36, 10, false},
   };
   for (const auto& c : casos) {
@@ -532,8 +562,8 @@ TEST_F(Anfitrion, RoadMapOnTheBundledMapHasOnlyClearEdges) {
         VARIANT talla;
         VariantInit(&talla);
         EXPECT_EQ(Recta(Numero(Elemento<int16_t>(v7.mat, a, 0)), Numero(Elemento<int16_t>(v7.mat, a, 1)),
-                        Numero(Elemento<int16_t>(v7.mat, b, 0)), Numero(Elemento<int16_t>(v7.mat, b, 1)), radio, &talla,
-                        escala),
+                        Numero(Elemento<int16_t>(v7.mat, b, 0)), Numero(Elemento<int16_t>(v7.mat, b, 1)),
+                        radio, &talla, escala),
                   S_OK);
         return talla.vt == VT_BOOL && talla.boolVal == VARIANT_TRUE;
       };
@@ -556,7 +586,8 @@ void Construir(Grafo& g, const std::vector<std::vector<int16_t>>& listas,
   g.Nod.mat = Arreglo(VT_I2, 0, n, 0, 2);
   for (LONG v = 1; v <= n; ++v) {
     Elemento<int16_t>(g.arbre.mat, v, 1) = static_cast<int16_t>(listas[v].size());
-    for (size_t k = 0; k < listas[v].size(); ++k) Elemento<int16_t>(g.arbre.mat, v, static_cast<LONG>(k) + 2) = listas[v][k];
+    for (size_t k = 0; k < listas[v].size(); ++k)
+      Elemento<int16_t>(g.arbre.mat, v, static_cast<LONG>(k) + 2) = listas[v][k];
     Elemento<int16_t>(g.Nod.mat, v, 0) = static_cast<int16_t>(10 * v);
     Elemento<int16_t>(g.Nod.mat, v, 1) = static_cast<int16_t>(5 * v);
   }
@@ -577,8 +608,9 @@ TEST_F(Anfitrion, BacktrackingOnTheWorkedExampleWithLimCamgener2) {
   int32_t limIter = 1000000, limTemp = 0;
   VARIANT r;
   VariantInit(&r);
-  ASSERT_EQ(Invocar(kBacktracking, {Ref(&gx), Ref(&sx), Ref(&cami), Ref(&g.arbre), Ref(&g.distan), Ref(&g.Nod),
-                                    Ref(&minlong), Ref(&limCam), Ref(&limIter), Ref(&limTemp)},
+  ASSERT_EQ(Invocar(kBacktracking,
+                    {Ref(&gx), Ref(&sx), Ref(&cami), Ref(&g.arbre), Ref(&g.distan), Ref(&g.Nod),
+                     Ref(&minlong), Ref(&limCam), Ref(&limIter), Ref(&limTemp)},
                     &r),
             S_OK);
   EXPECT_EQ(r.vt, VT_I2);
@@ -596,7 +628,8 @@ TEST_F(Anfitrion, BacktrackingOnTheWorkedExampleWithLimCamgener2) {
 // same route (the Win32 example host's spline table equals the Linux build's): the host's array
 // comes back re-dimensioned (0 To 1000, 0 To 1).
 TEST_F(Anfitrion, SplinesSamplesOfAFixedRouteAreThePlannersOwn) {
-  const std::vector<std::pair<int16_t, int16_t>> nodos = {{20, 30}, {180, 150}, {60, 40}, {120, 60}, {150, 140}};
+  const std::vector<std::pair<int16_t, int16_t>> nodos = {
+      {20, 30}, {180, 150}, {60, 40}, {120, 60}, {150, 140}};
   const std::vector<int16_t> orden = {1, 3, 4, 5, 2};
   MatriuPropia path, v;
   Dimensionar(path, 2, 6);
@@ -617,7 +650,8 @@ TEST_F(Anfitrion, SplinesSamplesOfAFixedRouteAreThePlannersOwn) {
   SAFEARRAY* muestras = Arreglo(VT_R8, 0, 3, 0, 0);
   VARIANT r;
   VariantInit(&r);
-  ASSERT_EQ(Invocar(kSplines, {Ref(&path), Ref(&v), ::Ref(VT_ARRAY | VT_R8, &muestras)}, &r), S_OK) << Falla();
+  ASSERT_EQ(Invocar(kSplines, {Ref(&path), Ref(&v), ::Ref(VT_ARRAY | VT_R8, &muestras)}, &r), S_OK)
+      << Falla();
   trazea::Velmor propio;
   trazea::Arreglo2D<double> esperadas;
   const int16_t ultima = propio.Splines(pathC, vC, esperadas);
@@ -632,7 +666,8 @@ TEST_F(Anfitrion, SplinesSamplesOfAFixedRouteAreThePlannersOwn) {
   SafeArrayGetUBound(muestras, 2, &sup);
   EXPECT_EQ(sup, 1);
   for (LONG i = 0; i <= 1000; ++i)
-    for (LONG j = 0; j <= 1; ++j) ASSERT_EQ(Elemento<double>(muestras, i, j), esperadas(i, j)) << i << ", " << j;
+    for (LONG j = 0; j <= 1; ++j)
+      ASSERT_EQ(Elemento<double>(muestras, i, j), esperadas(i, j)) << i << ", " << j;
   SafeArrayDestroy(muestras);
 }
 
@@ -675,8 +710,9 @@ TEST_F(Anfitrion, FinalPutFromATimerMessageStopsTheSearch) {
   VARIANT r;
   VariantInit(&r);
   const ULONGLONG inicio = GetTickCount64();
-  ASSERT_EQ(Invocar(kBacktracking, {Ref(&gx), Ref(&sx), Ref(&cami), Ref(&g.arbre), Ref(&g.distan), Ref(&g.Nod),
-                                    Ref(&minlong), Ref(&limCam), Ref(&limIter), Ref(&limTemp)},
+  ASSERT_EQ(Invocar(kBacktracking,
+                    {Ref(&gx), Ref(&sx), Ref(&cami), Ref(&g.arbre), Ref(&g.distan), Ref(&g.Nod),
+                     Ref(&minlong), Ref(&limCam), Ref(&limIter), Ref(&limTemp)},
                     &r),
             S_OK);
   const ULONGLONG ms = GetTickCount64() - inicio;

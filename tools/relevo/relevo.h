@@ -3,10 +3,10 @@
 // time as an argument, so tests and fuzzers feed it any stream in memory.
 //
 // Frames: a port request ("COM" and a number) is answered with the port number in hexadecimal and a zero
-// byte, any other name with "0" (no such port); "S<n>" hands the byte n to the unit; "R<n>" asks for a byte and is followed by a wait-limit frame
-// (milliseconds, negative for the relay's own wait); "CERRA" is followed by the port frame and closes the
-// port. Every byte request gets one decimal reply and a zero byte: the unit's next byte, or "-1" when the
-// unit has nothing within the wait (at once when no port is open).
+// byte, any other name with "0" (no such port); "S<n>" hands the byte n to the unit; "R<n>" asks for a byte
+// and is followed by a wait-limit frame (milliseconds, negative for the relay's own wait); "CERRA" is
+// followed by the port frame and closes the port. Every byte request gets one decimal reply and a zero byte:
+// the unit's next byte, or "-1" when the unit has nothing within the wait (at once when no port is open).
 #pragma once
 
 #include <cstdint>

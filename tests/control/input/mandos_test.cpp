@@ -1,13 +1,13 @@
 // Joystick and keyboard over scripted sources: the five flags, the device chosen, loss and
 // re-acquisition, the three messages, and starting again.
 #include <gtest/gtest.h>
-#include <input/input.h>
 
 #include <array>
 #include <memory>
 #include <string>
 
 #include "tests/comun/errores.h"
+#include <input/input.h>
 #include <rovimo/rovimo.h>
 
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/comun/errores.h"
 #include "control/estado.h"
+#include "tests/comun/errores.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
 

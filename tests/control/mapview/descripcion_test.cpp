@@ -221,7 +221,8 @@ TEST(DescripcionMapa, AFileTheSourceCannotReadRejectsTheWholeDescription) {
     const char* linea;
   };
   const std::vector<Caso> casos = {
-      {"description refused", "mapa.txt", false, "\"mapa.txt\" rejected: cannot be opened (no reading today)"},
+      {"description refused", "mapa.txt", false,
+       "\"mapa.txt\" rejected: cannot be opened (no reading today)"},
       {"description throws", "mapa.txt", true,
        "\"mapa.txt\" rejected: cannot be opened (basic_filebuf::underflow error reading the file"},
       {"object refused", "p/mesa.dat", false, "rejected: \"p/mesa.dat\" cannot be opened (no reading today)"},

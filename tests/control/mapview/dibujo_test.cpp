@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "control/mapview/vista.h"
 #include "tests/control/mapview/ayuda_mapa.h"
 #include "tests/control/mapview/ficheros_mapa.h"
-#include "control/mapview/vista.h"
 
 using namespace prueba;
 namespace mapa = rovimo::mapa;
@@ -335,8 +335,8 @@ TEST(AbrirMapa, FilesThatAreNoRegularFilesGiveAnAllBlackMapAndOneLine) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     const std::string carpeta = std::string("no-regulares/") + c.nombre;
-    const fs::path dir = fixture::FicherosMapa(
-        carpeta, {{"mapa.txt", "2 / sala / o / 50 50 0 / 1 1 1"}, {"sala.dat", kSala}});
+    const fs::path dir =
+        fixture::FicherosMapa(carpeta, {{"mapa.txt", "2 / sala / o / 50 50 0 / 1 1 1"}, {"sala.dat", kSala}});
     if (std::string(c.descripcion) == "fifo") fixture::Fifo(carpeta + "/fifo");
     const std::string objeto = c.objeto != nullptr ? c.objeto : "";
     if (objeto == "fifo") fixture::Fifo(carpeta + "/o.dat");
@@ -376,8 +376,21 @@ TEST(DibujoMapa, APinchedObstacleIsBlackInEveryPartOfItsInside) {
   };
   const std::vector<Pellizco> casos = {
       {"dumbbell with a one-pixel neck",
-       {{-20, -7}, {-5, -7}, {-5, 0}, {5, 0}, {5, -7}, {20, -7}, {20, 7}, {5, 7}, {5, 1}, {-5, 1}, {-5, 7}, {-20, 7}},
-       {{{-20, -7}, {-5, -7}, {-5, 7}, {-20, 7}}, {{5, -7}, {20, -7}, {20, 7}, {5, 7}}, {{-5, 0}, {5, 0}, {5, 1}, {-5, 1}}}},
+       {{-20, -7},
+        {-5, -7},
+        {-5, 0},
+        {5, 0},
+        {5, -7},
+        {20, -7},
+        {20, 7},
+        {5, 7},
+        {5, 1},
+        {-5, 1},
+        {-5, 7},
+        {-20, 7}},
+       {{{-20, -7}, {-5, -7}, {-5, 7}, {-20, 7}},
+        {{5, -7}, {20, -7}, {20, 7}, {5, 7}},
+        {{-5, 0}, {5, 0}, {5, 1}, {-5, 1}}}},
       {"bowtie",
        {{-15, -10}, {15, 10}, {15, -10}, {-15, 10}},
        {{{-15, -10}, {0, 0}, {-15, 10}}, {{15, 10}, {0, 0}, {15, -10}}}},
@@ -389,8 +402,9 @@ TEST(DibujoMapa, APinchedObstacleIsBlackInEveryPartOfItsInside) {
     SCOPED_TRACE(c.nombre);
     std::string objeto = "o 002 " + std::to_string(c.contorno.size());
     for (const auto& [x, y] : c.contorno) objeto += " " + std::to_string(x) + " " + std::to_string(y);
-    MapaAbierto m = Abrir(std::string("pellizco/") + c.nombre,
-                          {{"mapa.txt", "2 / sala / o / 50 50 0 / 0 0 0"}, {"sala.dat", kSala}, {"o.dat", objeto}});
+    MapaAbierto m =
+        Abrir(std::string("pellizco/") + c.nombre,
+              {{"mapa.txt", "2 / sala / o / 50 50 0 / 0 0 0"}, {"sala.dat", kSala}, {"o.dat", objeto}});
     const auto fichero = fixture::Carpeta() / "pellizco" / c.nombre / "mapa.bmp";
     SalvarMapaMIL(fichero.c_str());
     imaging::Imagen img;

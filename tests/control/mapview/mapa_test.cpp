@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/control/mapview/ayuda_mapa.h"
 #include "tests/comun/limite_fichero.h"
 #include "tests/comun/mapas_ascii.h"
+#include "tests/control/mapview/ayuda_mapa.h"
 
 using namespace prueba;
 
@@ -204,15 +204,21 @@ TEST(TrazadorSpline, DrawsTheBlackPieceInBaseAndVisibleAndLeavesTheColourBlack) 
       {-1000, 500, -10, 500, {}},  // wholly off the map
       // Ends far beyond what a pixel number holds: clipped before they become whole pixels, so
       // the line still runs towards them.
-      {100, 500, 3e11, 500, {{10, 50}, {11, 50}, {12, 50}, {13, 50}, {14, 50},
-                             {15, 50}, {16, 50}, {17, 50}, {18, 50}, {19, 50}}},
-      {3e11, 500, 100, 500, {{10, 50}, {11, 50}, {12, 50}, {13, 50}, {14, 50},
-                             {15, 50}, {16, 50}, {17, 50}, {18, 50}, {19, 50}}},
-      {-3e11, 45, 3e11, 45, {{0, 95}, {1, 95}, {2, 95}, {3, 95}, {4, 95}, {5, 95}, {6, 95},
-                             {7, 95}, {8, 95}, {9, 95}, {10, 95}, {11, 95}, {12, 95}, {13, 95},
+      {100,
+       500,
+       3e11,
+       500,
+       {{10, 50}, {11, 50}, {12, 50}, {13, 50}, {14, 50}, {15, 50}, {16, 50}, {17, 50}, {18, 50}, {19, 50}}},
+      {3e11,
+       500,
+       100,
+       500,
+       {{10, 50}, {11, 50}, {12, 50}, {13, 50}, {14, 50}, {15, 50}, {16, 50}, {17, 50}, {18, 50}, {19, 50}}},
+      {-3e11, 45, 3e11, 45, {{0, 95},  {1, 95},  {2, 95},  {3, 95},  {4, 95},  {5, 95},  {6, 95},
+                             {7, 95},  {8, 95},  {9, 95},  {10, 95}, {11, 95}, {12, 95}, {13, 95},
                              {14, 95}, {15, 95}, {16, 95}, {17, 95}, {18, 95}, {19, 95}}},
-      {0, 1000, 3e11, 1000 - 3e11, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6},
-                                    {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13},
+      {0, 1000, 3e11, 1000 - 3e11, {{0, 0},   {1, 1},   {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},
+                                    {7, 7},   {8, 8},   {9, 9},   {10, 10}, {11, 11}, {12, 12}, {13, 13},
                                     {14, 14}, {15, 15}, {16, 16}, {17, 17}, {18, 18}, {19, 19}}},
       {-3e11, 500, -2e11, 500, {}},
       {0, 500, std::nan(""), 500, {}},  // an end that is no number: no line
@@ -247,9 +253,9 @@ TEST(MarcoMapa, ASaveThatCannotBeWrittenLeavesWhatTheNameHeld) {
   namespace fs = std::filesystem;
   struct Caso {
     const char* nombre;
-    const char* antes;  // "fifo", "carpeta", "mapa" (an earlier map)
-    rlim_t limite;      // bytes a file may grow to; 0: none
-    const char* motivo;  // null: saved
+    const char* antes;    // "fifo", "carpeta", "mapa" (an earlier map)
+    rlim_t limite;        // bytes a file may grow to; 0: none
+    const char* motivo;   // null: saved
     fs::file_type queda;  // what the name holds afterwards
   };
   const std::vector<Caso> casos = {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tests/control/mapview/ayuda_mapa.h"
 #include "planner/interno.h"
 #include "tests/comun/mapas_ascii.h"
+#include "tests/control/mapview/ayuda_mapa.h"
 #include <trazea/trazea.h>
 
 using namespace prueba;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/control/mapview/ayuda_mapa.h"
 #include "control/mapview/vista.h"
+#include "tests/control/mapview/ayuda_mapa.h"
 #include "tests/control/robot_falso.h"
 
 using namespace prueba;

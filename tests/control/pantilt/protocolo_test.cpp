@@ -6,8 +6,8 @@
 #include <atomic>
 #include <string>
 
-#include "tests/control/pantilt/con_relevo.h"
 #include "control/estado.h"
+#include "tests/control/pantilt/con_relevo.h"
 
 namespace {
 
