@@ -5,7 +5,8 @@
 # leaves its input as BUILD_DIR/tests/fuzz/<target>-crash-* (make it a fixture of the ordinary
 # tests before fixing it).
 set -uo pipefail
-build=$1
+# Absolute, since a target may change its working folder (the control surface's works in one of its own).
+build=$(cd "$1" && pwd)
 segundos=$2
 fuente=$(cd "$(dirname "$0")" && pwd)
 dir=$build/tests/fuzz
