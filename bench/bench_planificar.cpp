@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "planner/planificar.h"
+#include "tests/comun/mapa_guardado.h"
 #include "tests/comun/planos.h"
 #include <imaging/imaging.h>
 #include <rovimo/rovimo.h>
@@ -32,20 +33,13 @@ struct Mapa {
 const std::filesystem::path kCarpeta = std::filesystem::temp_directory_path() / "bench_planificar";
 
 Mapa Guardado(const std::string& carpeta, int ancho, int alto, double mm, double metaX, double metaY) {
-  const std::string descripcion = std::string(RUTA_MAPAS) + "/" + carpeta + "/" + carpeta + ".txt";
-  const std::string prefijo = std::string(RUTA_MAPAS) + "/" + carpeta + "/";
-  int32_t app = 0, sys = 0, display = 0, buffer = 0;
-  InicializarSystemaMIL(&app, &sys);
-  int a = alto, w = ancho;
-  double x = 0, y = 0, rumbo = 0;
-  AbrirMapaMIL(nullptr, descripcion.c_str(), prefijo.c_str(), &a, &w, mm, &x, &y, &rumbo, sys, &display,
-               &buffer);
   Mapa m{carpeta, (kCarpeta / (carpeta + ".bmp")).string(), ancho, alto, mm, 0, 0, 0, 0};
-  SalvarMapaMIL(m.fichero.c_str());
-  TransfMundoDispositivo(x, y, &m.ix, &m.iy);
-  TransfMundoDispositivo(metaX, metaY, &m.gx, &m.gy);
-  CerrarMapaMIL(display);
-  CerrarSystemaMIL(app, sys, 0);
+  const prueba::MapaGuardado g =
+      prueba::GuardarMapaIncluido(carpeta, ancho, alto, mm, metaX, metaY, m.fichero);
+  m.ix = g.inicioX;
+  m.iy = g.inicioY;
+  m.gx = g.metaX;
+  m.gy = g.metaY;
   return m;
 }
 

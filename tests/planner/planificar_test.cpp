@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/comun/mapa_guardado.h"
 #include "tests/comun/mapas_ascii.h"
 #include "tests/comun/planificador.h"
 #include "tests/comun/planos.h"
@@ -35,23 +36,14 @@ struct Mapa {
   double inicioX, inicioY, metaX, metaY;  // pixels
 };
 
-// A bundled map as the example host saves it: opened in the map view, saved, start and goal in
-// pixels.
 Mapa Guardado(const std::string& carpeta, int ancho, int alto, double mm, double metaX, double metaY) {
-  const std::string descripcion = std::string(RUTA_MAPAS) + "/" + carpeta + "/" + carpeta + ".txt";
-  const std::string prefijo = std::string(RUTA_MAPAS) + "/" + carpeta + "/";
-  int32_t app = 0, sys = 0, display = 0, buffer = 0;
-  InicializarSystemaMIL(&app, &sys);
-  int a = alto, w = ancho;
-  double x = 0, y = 0, rumbo = 0;
-  AbrirMapaMIL(nullptr, descripcion.c_str(), prefijo.c_str(), &a, &w, mm, &x, &y, &rumbo, sys, &display,
-               &buffer);
   Mapa m{(fixture::Carpeta() / (carpeta + ".bmp")).string(), ancho, alto, mm, 0, 0, 0, 0};
-  SalvarMapaMIL(m.fichero.c_str());
-  TransfMundoDispositivo(x, y, &m.inicioX, &m.inicioY);
-  TransfMundoDispositivo(metaX, metaY, &m.metaX, &m.metaY);
-  CerrarMapaMIL(display);
-  CerrarSystemaMIL(app, sys, 0);
+  const prueba::MapaGuardado g =
+      prueba::GuardarMapaIncluido(carpeta, ancho, alto, mm, metaX, metaY, m.fichero);
+  m.inicioX = g.inicioX;
+  m.inicioY = g.inicioY;
+  m.metaX = g.metaX;
+  m.metaY = g.metaY;
   return m;
 }
 
