@@ -12,6 +12,7 @@
 #include "control/estado.h"
 #include "control/pantilt/enlace.h"
 #include "control/pantilt/red.h"
+#include "tests/fuzz/bytes.h"
 #include <rovimo/rovimo.h>
 
 namespace {
@@ -19,13 +20,7 @@ namespace {
 using rovimo::pantilt::Red;
 using rovimo::pantilt::SocketRelay;
 
-struct Entrada {
-  const uint8_t* datos = nullptr;
-  size_t n = 0, i = 0;
-  bool Queda() const { return i < n; }
-  uint8_t Byte() { return i < n ? datos[i++] : 0; }
-};
-Entrada entrada;
+fuzz::Bytes entrada;
 bool conectado = false;
 
 const Red kRedDeLaEntrada{

@@ -33,6 +33,7 @@
 
 #include "control/estado.h"
 #include "control/pantilt/red.h"
+#include "tests/fuzz/bytes.h"
 #include "tools/relevo/relevo.h"
 #include "tools/relevo/unidad.h"
 #include <imaging/imaging.h>
@@ -49,11 +50,7 @@ using rovimo::pantilt::SocketRelay;
 
 // ---- The input ----------------------------------------------------------------------------------
 
-struct Entrada {
-  const uint8_t* datos = nullptr;
-  size_t n = 0, i = 0;
-  bool Queda() const { return i < n; }
-  uint8_t Byte() { return i < n ? datos[i++] : 0; }
+struct Entrada : fuzz::Bytes {
   template <class T>
   T Crudo() {
     T v{};
@@ -722,7 +719,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
   Inicio();
   EscribirMapa();
   const int32_t vivos = imaging::ObjetosVivos();
-  entrada = {datos, n, 0};
+  entrada = {{datos, n, 0}};
   for (int llamadas = 0; entrada.Queda() && llamadas < 200; ++llamadas) UnaLlamada();
   Cerrar();
   if (const int32_t ahora = imaging::ObjetosVivos(); ahora != vivos) {
