@@ -14,6 +14,8 @@ namespace imaging::interno {
 // A picture every writer takes: sides from 1 to the largest a bitmap file may have, and as many
 // bytes as its pixels need.
 bool ImagenValida(const Imagen& imagen);
+// Sides every file format written here holds.
+bool LadoCodificable(int64_t ancho, int64_t alto);
 
 class Fichero {
  public:

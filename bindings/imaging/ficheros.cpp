@@ -162,8 +162,12 @@ bool interno::Fichero::Leer(size_t n, std::string* datos) {
   return ok;
 }
 
+bool interno::LadoCodificable(int64_t ancho, int64_t alto) {
+  return ancho > 0 && alto > 0 && ancho <= kLadoMaximoBmp && alto <= kLadoMaximoBmp;
+}
+
 bool interno::ImagenValida(const Imagen& img) {
-  return img.ancho > 0 && img.alto > 0 && img.ancho <= kLadoMaximoBmp && img.alto <= kLadoMaximoBmp &&
+  return interno::LadoCodificable(img.ancho, img.alto) &&
          img.rgb.size() == static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto) * 3;
 }
 
@@ -546,7 +550,13 @@ std::string Codificar(const char* operacion, MIL_INT formato, MIL_ID buf) {
       Avisar(operacion, "unknown file format " + std::to_string(formato));
       return {};
     }
-    img = ImagenDeVista(VistaDeObjeto(*o));
+    const imaging::Vista v = VistaDeObjeto(*o);
+    // A side no file format holds is refused before the picture is copied, which may be 2 GB.
+    if (!imaging::interno::LadoCodificable(v.ancho, v.alto)) {
+      Avisar(operacion, "cannot encode buffer " + std::to_string(buf));
+      return {};
+    }
+    img = ImagenDeVista(v);
   }
   std::string datos = formato == M_FORMATO_BMP ? imaging::EscribirBmp(img) : imaging::EscribirTiff(img);
   if (datos.empty()) Avisar(operacion, "cannot encode buffer " + std::to_string(buf));

@@ -443,6 +443,20 @@ TEST(Bmp, UnreadableFilesAreReportedAndLeaveEverythingAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(fixture::Carpeta() / "x.jpg"));
 }
 
+// A buffer with a side wider than the file formats hold is refused in either format, and nothing
+// is written.
+TEST(Bmp, ExportOfABufferWiderThanAFileHoldsIsRefused) {
+  for (const auto& [ancho, alto] : {std::pair{30001, 1}, std::pair{1, 30001}})
+    for (const MIL_INT formato : {M_FORMATO_BMP, M_FORMATO_TIFF}) {
+      Buf b(ancho, alto);
+      const auto ruta = fixture::Carpeta() / "ancho.img";
+      EXPECT_NE(Errores([&] { MbufExport(ruta.string().c_str(), formato, b); }).find("cannot encode buffer"),
+                std::string::npos)
+          << ancho << " x " << alto << " format " << formato;
+      EXPECT_FALSE(std::filesystem::exists(ruta));
+    }
+}
+
 // An export writes the whole file or leaves what the name held: over a pipe or a folder it is
 // refused at once (nothing waits for a reader), on a full disk the earlier file stays, and no
 // temporary file is left behind in any case.
