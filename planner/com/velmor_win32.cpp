@@ -1,11 +1,14 @@
-// The Velmor object as the host sees it: IDispatch over the planner's Velmor. Invoke reads the
-// by-reference arguments of each dispatch id into the planner's types, calls the method and writes
-// back what it changed, also when it ends in a fault; a fault becomes DISP_E_EXCEPTION with its
-// number (0x800A0000 | n) and text in the exception record. The three variant properties are kept
-// here as automation variants, so that they also hold object references.
+// The Velmor object as the host sees it: the dual interface _Velmor over the planner's Velmor.
+// Invoke reads the by-reference arguments of each dispatch id into the planner's types, calls the
+// method and writes back what it changed, also when it ends in a fault; a fault becomes
+// DISP_E_EXCEPTION with its number (0x800A0000 | n) and text in the exception record. A vtable
+// entry wraps its references as those arguments and goes through the same dispatch; its fault is
+// the number as the entry's result, the text in the thread's error information. The three variant
+// properties are kept here as automation variants, so that they also hold object references.
 #include "planner/com/velmor_win32.h"
 
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -109,10 +112,82 @@ HRESULT Excepcion(EXCEPINFO* e, int32_t numero, const char* texto) {
   return DISP_E_EXCEPTION;
 }
 
+// A typed reference as a by-reference argument of Invoke.
+VARIANTARG Ref(VARTYPE tipo, void* p) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = tipo | VT_BYREF;
+  v.byref = p;
+  return v;
+}
+VARIANTARG Ref(VARIANT* p) {
+  return Ref(VT_VARIANT, p);
+}
+VARIANTARG Ref(BSTR* p) {
+  return Ref(VT_BSTR, p);
+}
+VARIANTARG Ref(double* p) {
+  return Ref(VT_R8, p);
+}
+VARIANTARG Ref(float* p) {
+  return Ref(VT_R4, p);
+}
+VARIANTARG Ref(short* p) {
+  return Ref(VT_I2, p);
+}
+VARIANTARG Ref(LONG* p) {
+  return Ref(VT_I4, p);
+}
+VARIANTARG Ref(SAFEARRAY** p) {
+  return Ref(VT_ARRAY | VT_R8, p);
+}
+// VARIANT_BOOL is a short: its references go by name.
+VARIANTARG RefBool(VARIANT_BOOL* p) {
+  return Ref(VT_BOOL, p);
+}
+
+// The exception record as the thread's error information; the record's error code.
+HRESULT InformarError(EXCEPINFO& e) {
+  ICreateErrorInfo* crear = nullptr;
+  if (SUCCEEDED(CreateErrorInfo(&crear))) {
+    crear->SetGUID(kIidVelmor);
+    crear->SetSource(e.bstrSource);
+    crear->SetDescription(e.bstrDescription);
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(crear->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+      SetErrorInfo(0, info);
+      info->Release();
+    }
+    crear->Release();
+  }
+  SysFreeString(e.bstrSource);
+  SysFreeString(e.bstrDescription);
+  SysFreeString(e.bstrHelpFile);
+  return e.scode;
+}
+
+// The record information of the library's record `guid`.
+IRecordInfo* InfoRegistro(ITypeInfo* tipo, REFGUID guid) {
+  ITypeLib* biblioteca = nullptr;
+  UINT indice = 0;
+  if (FAILED(tipo->GetContainingTypeLib(&biblioteca, &indice))) return nullptr;
+  ITypeInfo* registro = nullptr;
+  IRecordInfo* info = nullptr;
+  if (SUCCEEDED(biblioteca->GetTypeInfoOfGuid(guid, &registro))) {
+    if (FAILED(GetRecordInfoFromTypeInfo(registro, &info))) info = nullptr;
+    registro->Release();
+  }
+  biblioteca->Release();
+  return info;
+}
+
 }  // namespace
 
 ObjetoVelmor::ObjetoVelmor(ITypeInfo* tipo) : tipo_(tipo), velmor_(new Velmor) {
   tipo_->AddRef();
+  // Without them a record reference is refused as a type mismatch.
+  infoMatriu_ = InfoRegistro(tipo_, kGuidMatriu);
+  infoZona_ = InfoRegistro(tipo_, kGuidZona);
   VariantInit(&P1x_);
   VariantInit(&P1y_);
   VariantInit(&P2x_);
@@ -124,16 +199,21 @@ ObjetoVelmor::~ObjetoVelmor() {
   VariantClear(&P1y_);
   VariantClear(&P2x_);
   delete velmor_;  // deferred by Velmor itself while one of its methods runs
+  if (infoMatriu_ != nullptr) infoMatriu_->Release();
+  if (infoZona_ != nullptr) infoZona_->Release();
   tipo_->Release();
   --objetosVivos;
 }
 
 HRESULT STDMETHODCALLTYPE ObjetoVelmor::QueryInterface(REFIID iid, void** objeto) {
   if (objeto == nullptr) return E_POINTER;
-  // Not _Velmor itself: its vtable entries past IDispatch's are not built yet, so a host binds late
-  // (through IDispatch), as it falls back to when the interface is refused.
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-    *objeto = static_cast<IDispatch*>(this);
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kIidVelmor)) {
+    *objeto = static_cast<InterfazVelmor*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
+    *objeto = static_cast<ISupportErrorInfo*>(this);
     AddRef();
     return S_OK;
   }
@@ -170,9 +250,18 @@ HRESULT STDMETHODCALLTYPE ObjetoVelmor::GetIDsOfNames(REFIID, LPOLESTR* nombres,
   return DispGetIDsOfNames(tipo_, nombres, n, ids);
 }
 
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::InterfaceSupportsErrorInfo(REFIID iid) {
+  return IsEqualIID(iid, kIidVelmor) ? S_OK : S_FALSE;
+}
+
 HRESULT STDMETHODCALLTYPE ObjetoVelmor::Invoke(DISPID id, REFIID, LCID, WORD banderas, DISPPARAMS* p,
                                                VARIANT* resultado, EXCEPINFO* excepcion, UINT* errArg) {
   if (p == nullptr) return E_INVALIDARG;
+  return Ejecutar(id, banderas, *p, resultado, excepcion, errArg);
+}
+
+HRESULT ObjetoVelmor::Ejecutar(DISPID id, WORD banderas, DISPPARAMS& p, VARIANT* resultado,
+                               EXCEPINFO* excepcion, UINT* errArg) {
   // Alive to the end of the call, whatever the host releases while the method yields.
   AddRef();
   struct Soltar {
@@ -180,7 +269,7 @@ HRESULT STDMETHODCALLTYPE ObjetoVelmor::Invoke(DISPID id, REFIID, LCID, WORD ban
     ~Soltar() { o->Release(); }
   } soltar{this};
   try {
-    return Despachar(id, banderas, *p, resultado, errArg);
+    return Despachar(id, banderas, p, resultado, errArg);
   } catch (const Falla& f) {
     return Excepcion(excepcion, f.numero(), f.what());
   } catch (const std::bad_alloc&) {
@@ -392,6 +481,209 @@ HRESULT ObjetoVelmor::Despachar(DISPID id, WORD banderas, DISPPARAMS& p, VARIANT
       return DISP_E_MEMBERNOTFOUND;
   }
   return S_OK;
+}
+
+// ---- The vtable side ------------------------------------------------------------------------------
+
+VARIANTARG ObjetoVelmor::Referencia(MatriuCom* m) const {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_RECORD | VT_BYREF;
+  v.pvRecord = m;
+  v.pRecInfo = infoMatriu_;
+  return v;
+}
+
+VARIANTARG ObjetoVelmor::Referencia(ZonaCom* z) const {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_RECORD | VT_BYREF;
+  v.pvRecord = z;
+  v.pRecInfo = infoZona_;
+  return v;
+}
+
+HRESULT ObjetoVelmor::Temprano(DISPID id, WORD banderas, VARIANT* resultado,
+                               std::initializer_list<VARIANTARG> argumentos) {
+  // Invoke takes them last first.
+  VARIANTARG invertidos[24];
+  UINT n = 0;
+  for (auto a = std::rbegin(argumentos); a != std::rend(argumentos); ++a) {
+    if (a->byref == nullptr) return E_POINTER;
+    invertidos[n++] = *a;
+  }
+  DISPID poner = DISPID_PROPERTYPUT;
+  const bool esPoner = (banderas & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  DISPPARAMS p{invertidos, esPoner ? &poner : nullptr, n, esPoner ? 1u : 0u};
+  EXCEPINFO excepcion{};
+  const HRESULT hr = Ejecutar(id, banderas, p, resultado, &excepcion, nullptr);
+  return hr == DISP_E_EXCEPTION ? InformarError(excepcion) : hr;
+}
+
+HRESULT ObjetoVelmor::Leer(DISPID id, WORD banderas, std::initializer_list<VARIANTARG> argumentos,
+                           VARTYPE tipo, void* destino) {
+  if (destino == nullptr) return E_POINTER;
+  VARIANT r;
+  VariantInit(&r);
+  const HRESULT hr = Temprano(id, banderas, &r, argumentos);
+  if (SUCCEEDED(hr) && r.vt == tipo) {
+    if (tipo == VT_BOOL) {
+      *static_cast<VARIANT_BOOL*>(destino) = r.boolVal;
+    } else {
+      *static_cast<short*>(destino) = r.iVal;
+    }
+  }
+  VariantClear(&r);
+  return hr;
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::get_P1x(VARIANT* P1x) {
+  if (P1x == nullptr) return E_POINTER;
+  return Temprano(kP1x, DISPATCH_PROPERTYGET, P1x, {});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::put_P1x(VARIANT* P1x) {
+  return Temprano(kP1x, DISPATCH_PROPERTYPUT, nullptr, {Ref(P1x)});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::putref_P1x(VARIANT* P1x) {
+  return Temprano(kP1x, DISPATCH_PROPERTYPUTREF, nullptr, {Ref(P1x)});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::get_P1y(VARIANT* P1y) {
+  if (P1y == nullptr) return E_POINTER;
+  return Temprano(kP1y, DISPATCH_PROPERTYGET, P1y, {});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::put_P1y(VARIANT* P1y) {
+  return Temprano(kP1y, DISPATCH_PROPERTYPUT, nullptr, {Ref(P1y)});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::putref_P1y(VARIANT* P1y) {
+  return Temprano(kP1y, DISPATCH_PROPERTYPUTREF, nullptr, {Ref(P1y)});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::get_P2x(VARIANT* P2x) {
+  if (P2x == nullptr) return E_POINTER;
+  return Temprano(kP2x, DISPATCH_PROPERTYGET, P2x, {});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::put_P2x(VARIANT* P2x) {
+  return Temprano(kP2x, DISPATCH_PROPERTYPUT, nullptr, {Ref(P2x)});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::putref_P2x(VARIANT* P2x) {
+  return Temprano(kP2x, DISPATCH_PROPERTYPUTREF, nullptr, {Ref(P2x)});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::get_P2y(short* P2y) {
+  return Leer(kP2y, DISPATCH_PROPERTYGET, {}, VT_I2, P2y);
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::put_P2y(short* P2y) {
+  return Temprano(kP2y, DISPATCH_PROPERTYPUT, nullptr, {Ref(P2y)});
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::get_final(VARIANT_BOOL* final) {
+  return Leer(kFinal, DISPATCH_PROPERTYGET, {}, VT_BOOL, final);
+}
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::put_final(VARIANT_BOOL* final) {
+  return Temprano(kFinal, DISPATCH_PROPERTYPUT, nullptr, {RefBool(final)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::RoadMap(
+    BSTR* NombreFichero, MatriuCom* v7, MatriuCom* tree7, MatriuCom* dist7, double* Escala, short* ample7,
+    short* alt7, float* rad7, short* vmax, short* dismax7, short* dismin, short* kvehins, short* conmax,
+    double* PuntoPartidaX, double* PuntoPartidaY, double* PuntoDestinoX, double* puntoDestinoY, LONG* App,
+    LONG* Sys, VARIANT_BOOL* replanif, ZonaCom* ZonaAltaDensidad, VARIANT_BOOL* Visualizar) {
+  return Temprano(kRoadMap, DISPATCH_METHOD, nullptr,
+                  {Ref(NombreFichero), Referencia(v7),     Referencia(tree7),
+                   Referencia(dist7),  Ref(Escala),        Ref(ample7),
+                   Ref(alt7),          Ref(rad7),          Ref(vmax),
+                   Ref(dismax7),       Ref(dismin),        Ref(kvehins),
+                   Ref(conmax),        Ref(PuntoPartidaX), Ref(PuntoPartidaY),
+                   Ref(PuntoDestinoX), Ref(puntoDestinoY), Ref(App),
+                   Ref(Sys),           RefBool(replanif),  Referencia(ZonaAltaDensidad),
+                   RefBool(Visualizar)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::RoadMap2(
+    BSTR* NombreFichero, MatriuCom* v7, MatriuCom* tree7, MatriuCom* dist7, double* Escala, VARIANT* ample7,
+    VARIANT* alt7, VARIANT* rad7, VARIANT* vmax, VARIANT* dismax7, VARIANT* dismin, VARIANT* kvehins,
+    VARIANT* conmax, VARIANT* PuntoPartidaX, VARIANT* PuntoPartidaY, VARIANT* PuntoDestinoX,
+    VARIANT* puntoDestinoY, LONG* App, LONG* Sys, VARIANT* replanif, VARIANT* paso,
+    VARIANT_BOOL* AdicionNodos, ZonaCom* ZonaAltaDensidad, VARIANT_BOOL* Visualizar) {
+  return Temprano(kRoadMap2, DISPATCH_METHOD, nullptr,
+                  {Ref(NombreFichero),
+                   Referencia(v7),
+                   Referencia(tree7),
+                   Referencia(dist7),
+                   Ref(Escala),
+                   Ref(ample7),
+                   Ref(alt7),
+                   Ref(rad7),
+                   Ref(vmax),
+                   Ref(dismax7),
+                   Ref(dismin),
+                   Ref(kvehins),
+                   Ref(conmax),
+                   Ref(PuntoPartidaX),
+                   Ref(PuntoPartidaY),
+                   Ref(PuntoDestinoX),
+                   Ref(puntoDestinoY),
+                   Ref(App),
+                   Ref(Sys),
+                   Ref(replanif),
+                   Ref(paso),
+                   RefBool(AdicionNodos),
+                   Referencia(ZonaAltaDensidad),
+                   RefBool(Visualizar)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::Recta(VARIANT* axr, VARIANT* ayr, VARIANT* bxr, VARIANT* byr,
+                                              VARIANT* radi_minim, VARIANT* talla_obst, VARIANT* replan,
+                                              VARIANT* iraux, VARIANT* jraux, double* Escala) {
+  return Temprano(kRecta, DISPATCH_METHOD, nullptr,
+                  {Ref(axr), Ref(ayr), Ref(bxr), Ref(byr), Ref(radi_minim), Ref(talla_obst), Ref(replan),
+                   Ref(iraux), Ref(jraux), Ref(Escala)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::backtracking(VARIANT* gx, VARIANT* sx, MatriuCom* cami,
+                                                     MatriuCom* arbre, MatriuCom* distan, MatriuCom* Nod,
+                                                     VARIANT* Minlong, VARIANT* LimCamgener,
+                                                     LONG* LimIteraciones, LONG* LimTemporal,
+                                                     short* resultado) {
+  return Leer(kBacktracking, DISPATCH_METHOD,
+              {Ref(gx), Ref(sx), Referencia(cami), Referencia(arbre), Referencia(distan), Referencia(Nod),
+               Ref(Minlong), Ref(LimCamgener), Ref(LimIteraciones), Ref(LimTemporal)},
+              VT_I2, resultado);
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::altrepath(MatriuCom* cami2, MatriuCom* distan2, VARIANT* Longmin,
+                                                  VARIANT* fin, VARIANT* CaminosGenerados,
+                                                  VARIANT* LimCamgener, VARIANT* temp) {
+  return Temprano(kAltrepath, DISPATCH_METHOD, nullptr,
+                  {Referencia(cami2), Referencia(distan2), Ref(Longmin), Ref(fin), Ref(CaminosGenerados),
+                   Ref(LimCamgener), Ref(temp)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::elmescurt(MatriuCom* Nodes, MatriuCom* cami3, short* resultado) {
+  return Leer(kElmescurt, DISPATCH_METHOD, {Referencia(Nodes), Referencia(cami3)}, VT_I2, resultado);
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::smooth(MatriuCom* cami4, MatriuCom* nodes4, MatriuCom* resultado,
+                                               double* reso, VARIANT* rad) {
+  return Temprano(kSmooth, DISPATCH_METHOD, nullptr,
+                  {Referencia(cami4), Referencia(nodes4), Referencia(resultado), Ref(reso), Ref(rad)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::Geom(MatriuCom* Vg, VARIANT* Vgcont, VARIANT* ample, VARIANT* alt,
+                                             VARIANT* rad, VARIANT* paso) {
+  return Temprano(kGeom, DISPATCH_METHOD, nullptr,
+                  {Referencia(Vg), Ref(Vgcont), Ref(ample), Ref(alt), Ref(rad), Ref(paso)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::RadiGir(MatriuCom* Camino, MatriuCom* Nodos) {
+  return Temprano(kRadiGir, DISPATCH_METHOD, nullptr, {Referencia(Camino), Referencia(Nodos)});
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::Splines(MatriuCom* path10, MatriuCom* v10, SAFEARRAY** MatrizSplines,
+                                                short* resultado) {
+  return Leer(kSplines, DISPATCH_METHOD, {Referencia(path10), Referencia(v10), Ref(MatrizSplines)}, VT_I2,
+              resultado);
+}
+
+HRESULT STDMETHODCALLTYPE ObjetoVelmor::DesalocatarMIL() {
+  return Temprano(kDesalocatarMIL, DISPATCH_METHOD, nullptr, {});
 }
 
 }  // namespace trazea::com

@@ -170,6 +170,20 @@ T& Elemento(SAFEARRAY* a, LONG i, LONG j) {
   return *static_cast<T*>(p);
 }
 
+// The row-filled mask's worked cases, on a white map with one black pixel.
+const struct CasoRecta {
+  int ancho, alto;
+  double ax, ay, bx, by, radi;
+  int negroX, negroY;
+  bool bloqueado;
+} kCasosRecta[] = {
+    {20, 20, 0, 0, 3, 1, 0.4, 15, 15, false},     {20, 20, 0, 0, 3, 1, 0.4, 2, 1, true},
+    {20, 20, 0, 0, 3, 1, 0.4, 2, 0, false},       {20, 20, 5, 5, 8, 11, 1, 7, 9, true},
+    {20, 20, 5, 5, 8, 11, 1, 9, 9, false},        {100, 100, -50, 10, 30, 10, 5, 10, 10, true},
+    {100, 100, -50, 10, 30, 10, 5, 0, 15, true},  {100, 100, -50, 10, 30, 10, 5, 10, 16, false},
+    {100, 100, -50, 10, 30, 10, 5, 35, 10, true}, {100, 100, -50, 10, 30, 10, 5, 36, 10, false},
+};
+
 class Anfitrion : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -459,30 +473,15 @@ TEST_F(Anfitrion, GetIDsOfNamesGivesThePublishedIds) {
     EXPECT_EQ(obj->GetIDsOfNames(IID_NULL, &n, 1, 0x409, &id), S_OK) << c.nombre;
     EXPECT_EQ(id, c.id) << c.nombre;
   }
-  // The vtable side of the dual interface is not offered.
-  IUnknown* vtable = nullptr;
-  EXPECT_EQ(obj->QueryInterface(kIidVelmor, reinterpret_cast<void**>(&vtable)), E_NOINTERFACE);
   LPOLESTR otro = const_cast<LPOLESTR>(L"Rectas");
   DISPID id = 0;
   EXPECT_EQ(obj->GetIDsOfNames(IID_NULL, &otro, 1, 0x409, &id), DISP_E_UNKNOWNNAME);
 }
 
-// The row-filled mask's worked cases, on a white map with one black pixel; the caller's own
-// boolean written when talla_obst refers to one, a variant otherwise.
+// Recta's worked cases: the caller's own boolean written when talla_obst refers to one, a variant
+// otherwise.
 TEST_F(Anfitrion, RectaWorkedCases) {
-  const struct {
-    int ancho, alto;
-    double ax, ay, bx, by, radi;
-    int negroX, negroY;
-    bool bloqueado;
-  } casos[] = {
-      {20, 20, 0, 0, 3, 1, 0.4, 15, 15, false},     {20, 20, 0, 0, 3, 1, 0.4, 2, 1, true},
-      {20, 20, 0, 0, 3, 1, 0.4, 2, 0, false},       {20, 20, 5, 5, 8, 11, 1, 7, 9, true},
-      {20, 20, 5, 5, 8, 11, 1, 9, 9, false},        {100, 100, -50, 10, 30, 10, 5, 10, 10, true},
-      {100, 100, -50, 10, 30, 10, 5, 0, 15, true},  {100, 100, -50, 10, 30, 10, 5, 10, 16, false},
-      {100, 100, -50, 10, 30, 10, 5, 35, 10, true}, {100, 100, -50, 10, 30, 10, 5, 36, 10, false},
-  };
-  for (const auto& c : casos) {
+  for (const auto& c : kCasosRecta) {
     SCOPED_TRACE(testing::Message() << "black at " << c.negroX << ", " << c.negroY);
     Cargar(MapaBlanco("recta.bmp", c.ancho, c.alto, {{c.negroX, c.negroY}}));
     VARIANT talla;
@@ -726,6 +725,223 @@ TEST_F(Anfitrion, FinalPutFromATimerMessageStopsTheSearch) {
   DISPPARAMS nada{nullptr, nullptr, 0, 0};
   ASSERT_EQ(obj->Invoke(kFinal, IID_NULL, 0x409, DISPATCH_PROPERTYGET, &nada, &fin, nullptr, nullptr), S_OK);
   EXPECT_EQ(fin.boolVal, VARIANT_TRUE);
+}
+
+// ---- The vtable side of the dual interface, as an early-bound host calls it ----------------------
+
+// The entry of a member in the interface's vtable, found as a compiler that reads the type library
+// finds it: by the member's offset there, not by any declaration of the server's.
+template <class F>
+F Entrada(IUnknown* o, ITypeInfo* vtable, const wchar_t* nombre, INVOKEKIND tipo) {
+  TYPEATTR* a = nullptr;
+  vtable->GetTypeAttr(&a);
+  const UINT n = a->cFuncs;
+  vtable->ReleaseTypeAttr(a);
+  for (UINT i = 0; i < n; ++i) {
+    FUNCDESC* f = nullptr;
+    vtable->GetFuncDesc(i, &f);
+    BSTR nombreF = nullptr;
+    vtable->GetDocumentation(f->memid, &nombreF, nullptr, nullptr, nullptr);
+    const bool es = f->invkind == tipo && std::wstring(nombreF) == nombre;
+    const SHORT desplazamiento = f->oVft;
+    SysFreeString(nombreF);
+    vtable->ReleaseFuncDesc(f);
+    if (es) return reinterpret_cast<F>((*reinterpret_cast<void***>(o))[desplazamiento / sizeof(void*)]);
+  }
+  return nullptr;
+}
+
+class Temprano : public Anfitrion {
+ protected:
+  void SetUp() override {
+    Anfitrion::SetUp();
+    ASSERT_EQ(obj->QueryInterface(kIidVelmor, reinterpret_cast<void**>(&velmor)), S_OK);
+    ITypeInfo* disp = nullptr;
+    ASSERT_EQ(obj->GetTypeInfo(0, 0x409, &disp), S_OK);
+    HREFTYPE ref = 0;
+    ASSERT_EQ(disp->GetRefTypeOfImplType(-1, &ref), S_OK);
+    ASSERT_EQ(disp->GetRefTypeInfo(ref, &vtable), S_OK);
+    disp->Release();
+  }
+  void TearDown() override {
+    if (vtable) vtable->Release();
+    if (velmor) velmor->Release();
+    Anfitrion::TearDown();
+  }
+  template <class F>
+  F Entrada(const wchar_t* nombre, INVOKEKIND tipo = INVOKE_FUNC) {
+    return ::Entrada<F>(velmor, vtable, nombre, tipo);
+  }
+  // The thread's error information, as the host reads it after a failed entry.
+  std::wstring Error(GUID* origen) {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK) return L"(none)";
+    BSTR d = nullptr;
+    info->GetDescription(&d);
+    info->GetGUID(origen);
+    std::wstring r = d ? d : L"";
+    SysFreeString(d);
+    info->Release();
+    return r;
+  }
+
+  IUnknown* velmor = nullptr;
+  ITypeInfo* vtable = nullptr;
+};
+
+using FnRecta = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                            VARIANT*, VARIANT*, VARIANT*, VARIANT*, double*);
+using FnBooleano = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, VARIANT_BOOL*);
+using FnCorto = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, short*);
+using FnVariante = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, VARIANT*);
+using FnBacktracking = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, VARIANT*, VARIANT*, Matriu*, Matriu*, Matriu*,
+                                                   Matriu*, VARIANT*, VARIANT*, LONG*, LONG*, short*);
+
+TEST_F(Temprano, TheInterfaceIsTheSameObjectAsItsDispatch) {
+  IUnknown *a = nullptr, *b = nullptr;
+  ASSERT_EQ(obj->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a)), S_OK);
+  ASSERT_EQ(velmor->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b)), S_OK);
+  EXPECT_EQ(a, b);
+  a->Release();
+  b->Release();
+  ISupportErrorInfo* soporte = nullptr;
+  ASSERT_EQ(velmor->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&soporte)), S_OK);
+  EXPECT_EQ(soporte->InterfaceSupportsErrorInfo(kIidVelmor), S_OK);
+  EXPECT_EQ(soporte->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+  soporte->Release();
+}
+
+// Each worked case through the vtable answers as through Invoke, into a variant and into the
+// caller's own boolean.
+TEST_F(Temprano, RectaThroughTheVtableGivesWhatInvokeGives) {
+  const auto recta = Entrada<FnRecta>(L"Recta");
+  ASSERT_NE(recta, nullptr);
+  for (const auto& c : kCasosRecta) {
+    SCOPED_TRACE(testing::Message() << "black at " << c.negroX << ", " << c.negroY);
+    Cargar(MapaBlanco("temprano.bmp", c.ancho, c.alto, {{c.negroX, c.negroY}}));
+    VARIANT porInvoke;
+    VariantInit(&porInvoke);
+    ASSERT_EQ(Recta(Numero(c.ax), Numero(c.ay), Numero(c.bx), Numero(c.by), c.radi, &porInvoke), S_OK);
+    VARIANT ax = Numero(c.ax), ay = Numero(c.ay), bx = Numero(c.bx), by = Numero(c.by), radi = Numero(c.radi);
+    VARIANT talla, replan = Numero(0), i = Numero(0), j = Numero(0);
+    VariantInit(&talla);
+    double escala = 1;
+    ASSERT_EQ(recta(velmor, &ax, &ay, &bx, &by, &radi, &talla, &replan, &i, &j, &escala), S_OK);
+    EXPECT_EQ(talla.vt, porInvoke.vt);
+    EXPECT_EQ(talla.boolVal, porInvoke.boolVal);
+    EXPECT_EQ(talla.vt == VT_BOOL && talla.boolVal == VARIANT_TRUE, c.bloqueado);
+    VARIANT_BOOL propio = VARIANT_FALSE;
+    VARIANT referido = RefBool(&propio);
+    ASSERT_EQ(recta(velmor, &ax, &ay, &bx, &by, &radi, &referido, &replan, &i, &j, &escala), S_OK);
+    EXPECT_EQ(propio, c.bloqueado ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  ASSERT_EQ(Invocar(kDesalocatar, {}), S_OK);
+}
+
+// A fault is the entry's error code, with the text in the error information the interface says
+// it gives; the next fault replaces it.
+TEST_F(Temprano, AFaultIsItsErrorCodeWithTheTextInTheErrorInformation) {
+  const auto recta = Entrada<FnRecta>(L"Recta");
+  ASSERT_NE(recta, nullptr);
+  Cargar(MapaBlanco("temprano13.bmp", 20, 20, {{2, 1}}));
+  VARIANT ax = Numero(0), ay = Numero(0), bx, by = Numero(1), radi = Numero(0.4), talla;
+  VARIANT replan = Numero(0), i = Numero(0), j = Numero(0);
+  VariantInit(&talla);
+  VariantInit(&bx);
+  bx.vt = VT_BSTR;
+  bx.bstrVal = SysAllocString(L"tres");
+  double escala = 1;
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(recta(velmor, &ax, &ay, &bx, &by, &radi, &talla, &replan, &i, &j, &escala),
+            static_cast<HRESULT>(0x800A000D));
+  GUID origen{};
+  EXPECT_EQ(Error(&origen), L"Type mismatch");
+  EXPECT_TRUE(IsEqualGUID(origen, kIidVelmor));
+  EXPECT_EQ(talla.vt, VT_EMPTY);  // nothing was written before the fault
+  // A matrix too small: fault 9, with what the method wrote before it kept.
+  MatriuPropia cami, arbre, distan, nod;
+  Dimensionar(cami, 2, 6);
+  VARIANT gx = Numero(2), sx = Numero(1), minlong, limCam = Numero(2);
+  VariantInit(&minlong);
+  LONG limIter = 100, limTemp = 0;
+  short r = -1;
+  const auto backtracking = Entrada<FnBacktracking>(L"backtracking");
+  ASSERT_NE(backtracking, nullptr);
+  EXPECT_EQ(
+      backtracking(velmor, &gx, &sx, &cami, &arbre, &distan, &nod, &minlong, &limCam, &limIter, &limTemp, &r),
+      static_cast<HRESULT>(0x800A0009));
+  EXPECT_EQ(Error(&origen), L"Subscript out of range");
+  EXPECT_EQ(r, -1);
+  SysFreeString(bx.bstrVal);
+  ASSERT_EQ(Invocar(kDesalocatar, {}), S_OK);
+}
+
+TEST_F(Temprano, BacktrackingThroughTheVtableGivesItsResultAndWritesTheRecords) {
+  Grafo g;
+  Construir(g, {{}, {3, 4}, {3, 5}, {1, 2, 4}, {1, 3, 5}, {2, 4}},
+            {{1, 3, 10}, {1, 4, 12}, {2, 3, 15}, {2, 5, 8}, {3, 4, 5}, {4, 5, 6}}, 6);
+  MatriuPropia cami;
+  Dimensionar(cami, 2, 6);
+  VARIANT gx = Numero(2), sx = Numero(1), minlong, limCam = Numero(2);
+  VariantInit(&minlong);
+  LONG limIter = 1000000, limTemp = 0;
+  short r = 0;
+  const auto backtracking = Entrada<FnBacktracking>(L"backtracking");
+  ASSERT_NE(backtracking, nullptr);
+  ASSERT_EQ(backtracking(velmor, &gx, &sx, &cami, &g.arbre, &g.distan, &g.Nod, &minlong, &limCam, &limIter,
+                         &limTemp, &r),
+            S_OK);
+  EXPECT_EQ(r, 1);
+  std::vector<int16_t> fila;
+  for (LONG j = 0; j <= 6; ++j) fila.push_back(Elemento<int16_t>(cami.mat, 2, j));
+  EXPECT_EQ(fila, (std::vector<int16_t>{1, 3, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(cami.n2, 3);
+  EXPECT_EQ(minlong.vt, VT_R4);
+  EXPECT_EQ(minlong.fltVal, 25.0f);
+}
+
+// Properties put through the vtable read back through Invoke, and the other way round.
+TEST_F(Temprano, PropertiesThroughTheVtableAreThoseOfInvoke) {
+  const auto ponerFinal = Entrada<FnBooleano>(L"final", INVOKE_PROPERTYPUT);
+  const auto leerFinal = Entrada<FnBooleano>(L"final", INVOKE_PROPERTYGET);
+  const auto ponerP2y = Entrada<FnCorto>(L"P2y", INVOKE_PROPERTYPUT);
+  const auto leerP2y = Entrada<FnCorto>(L"P2y", INVOKE_PROPERTYGET);
+  const auto ponerP1x = Entrada<FnVariante>(L"P1x", INVOKE_PROPERTYPUT);
+  const auto leerP1x = Entrada<FnVariante>(L"P1x", INVOKE_PROPERTYGET);
+  ASSERT_TRUE(ponerFinal && leerFinal && ponerP2y && leerP2y && ponerP1x && leerP1x);
+  auto leerPorInvoke = [&](DISPID id) {
+    VARIANT v;
+    VariantInit(&v);
+    DISPPARAMS nada{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(obj->Invoke(id, IID_NULL, 0x409, DISPATCH_PROPERTYGET, &nada, &v, nullptr, nullptr), S_OK);
+    return v;
+  };
+  for (VARIANT_BOOL valor : {VARIANT_TRUE, VARIANT_FALSE}) {
+    ASSERT_EQ(ponerFinal(velmor, &valor), S_OK);
+    EXPECT_EQ(leerPorInvoke(kFinal).boolVal, valor);
+    VARIANT_BOOL leido = 7;
+    ASSERT_EQ(leerFinal(velmor, &leido), S_OK);
+    EXPECT_EQ(leido, valor);
+  }
+  short p2y = -321, leido = 0;
+  ASSERT_EQ(ponerP2y(velmor, &p2y), S_OK);
+  EXPECT_EQ(leerPorInvoke(0x40030003).iVal, -321);
+  ASSERT_EQ(leerP2y(velmor, &leido), S_OK);
+  EXPECT_EQ(leido, -321);
+  VARIANT texto;
+  VariantInit(&texto);
+  texto.vt = VT_BSTR;
+  texto.bstrVal = SysAllocString(L"doce");
+  ASSERT_EQ(ponerP1x(velmor, &texto), S_OK);
+  VARIANT p1x = leerPorInvoke(0x40030000);
+  EXPECT_EQ(p1x.vt, VT_BSTR);
+  EXPECT_STREQ(p1x.bstrVal, L"doce");
+  VariantClear(&p1x);
+  ASSERT_EQ(leerP1x(velmor, &p1x), S_OK);
+  EXPECT_STREQ(p1x.bstrVal, L"doce");
+  VariantClear(&p1x);
+  VariantClear(&texto);
+  EXPECT_EQ(leerP2y(velmor, nullptr), E_POINTER);
 }
 
 }  // namespace
