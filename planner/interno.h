@@ -86,15 +86,32 @@ class Lienzo {
 // ---- Timer ---------------------------------------------------------------------------------------
 // Ticks at most once per pump once `intervalo` milliseconds have passed since it was enabled (or
 // since its last tick); an interval of 0 or less never ticks. Its tick sets `final` of the object
-// that armed it.
+// that armed it. Without a host clock, where the window system has timers (Windows) it is one of
+// them on the thread that armed it: its tick is a message, which the pump dispatches, as does any
+// message loop of the host's on that thread. Otherwise the pump reads the clock.
 struct Temporizador {
   int32_t intervalo = 0;
   bool habilitado = false;
   int64_t inicio = 0;  // clock reading (ns) at enabling or at the last tick
   Velmor* objetivo = nullptr;
+  bool delSistema = false;  // armed as the window system's timer
+  void* sistema = nullptr;  // what the window system's side keeps (its message window)
   void Habilitar(Velmor* obj, int32_t ms);
   void Deshabilitar();
+  Temporizador() = default;
+  Temporizador(const Temporizador&) = delete;
+  Temporizador& operator=(const Temporizador&) = delete;
+  ~Temporizador();
 };
+
+// The window system's side of the timer (temporizador_win32.cpp; temporizador_nulo.cpp where there
+// is none). Armar starts its timer for `t.intervalo` (false: no system timer, the pump reads the
+// clock); Desarmar stops it, if any; Atender dispatches a tick that is due (the pump's look);
+// Soltar gives back what it kept, on the timer's own thread.
+bool ArmarTemporizadorSistema(Temporizador& t);
+void DesarmarTemporizadorSistema(Temporizador& t);
+void AtenderTemporizadorSistema(Temporizador& t);
+void SoltarTemporizadorSistema(Temporizador& t);
 
 // ---- Debug window ---------------------------------------------------------------------------------
 enum class EstadoVentana { Normal = 0, Minimizada = 1 };

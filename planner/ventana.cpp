@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bindings/pantalla/pantalla.h"
+#include "planner/constructor.h"
 #include "planner/interno.h"
 
 namespace trazea {
@@ -67,6 +68,9 @@ void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
   intervalo = ms;
   habilitado = true;
   inicio = AhoraNs();
+  // A hand-driven clock keeps the timer on its readings, so that tests are exact.
+  DesarmarTemporizadorSistema(*this);
+  delSistema = !rapido.hayReloj && ms > 0 && ArmarTemporizadorSistema(*this);
   rapido.periodo = 1;
   rapido.ultimaNs = RelojFirmeNs();
   rapido.bombasEnVacio = 0;
@@ -74,6 +78,12 @@ void Temporizador::Habilitar(Velmor* obj, int32_t ms) {
 
 void Temporizador::Deshabilitar() {
   habilitado = false;
+  if (delSistema) DesarmarTemporizadorSistema(*this);
+  delSistema = false;
+}
+
+Temporizador::~Temporizador() {
+  SoltarTemporizadorSistema(*this);
 }
 
 void BombearEventosCompleto() {
@@ -82,9 +92,11 @@ void BombearEventosCompleto() {
   if (VentanaDepuracion* v = e.buffer.get()) {
     Temporizador& t = v->temporizador;
     if (t.habilitado && t.intervalo > 0 && t.objetivo != nullptr) {
-      if (b.hayReloj) {
+      if (b.hayReloj && !t.delSistema) {
         Tic(t, AhoraNs());  // a hand-driven clock is looked at every time, so tests are exact
       } else {
+        // The steady clock spaces the looks at the timer (the clock itself, or the window
+        // system's queue).
         const int64_t ahora = RelojFirmeNs();
         const int64_t paso = ahora - b.ultimaNs;
         b.ultimaNs = ahora;
@@ -93,7 +105,11 @@ void BombearEventosCompleto() {
         } else if (paso < kLecturaCortaNs && b.periodo < kPeriodoMaximo) {
           b.periodo *= 2;
         }
-        Tic(t, ahora);
+        if (t.delSistema) {
+          AtenderTemporizadorSistema(t);
+        } else {
+          Tic(t, ahora);
+        }
       }
     }
     if (v->visible) v->Refrescar();
@@ -139,7 +155,10 @@ void VentanaDepuracion::Mostrar() {
   visible = true;
   rapido.bombasEnVacio = 0;
   if (!ajustes.pantallaPermitida.load(std::memory_order_relaxed)) return;
-  if (!pantalla) pantalla = pantalla::Abrir();
+  if (!pantalla) {
+    pantalla = pantalla::Abrir();
+    if (pantalla) pantalla->Redimensionar(anchoTwips / kTwipsPorPixel, altoTwips / kTwipsPorPixel);
+  }
   if (!pantalla) return;
   pantalla->Mostrar(titulo, Imagen(mapa));
   if (estado == EstadoVentana::Minimizada) pantalla->Minimizar();
@@ -161,9 +180,11 @@ void VentanaDepuracion::FijarEstado(EstadoVentana e) {
 }
 
 void VentanaDepuracion::FijarTamano(int32_t anchoTw, int32_t altoTw) {
-  // The window on the screen always fits the canvas; the size is kept for the host to read.
+  // Kept for the host to read; a back-end that sizes its own windows takes it as the client area
+  // (the others keep the window fitting the canvas).
   anchoTwips = anchoTw;
   altoTwips = altoTw;
+  if (pantalla) pantalla->Redimensionar(anchoTw / kTwipsPorPixel, altoTw / kTwipsPorPixel);
 }
 
 void VentanaDepuracion::Refrescar() {

@@ -29,10 +29,16 @@ class Ventana {
   // Handles the window's pending events and repaints when the picture changed; cheap when called
   // often (it looks at the screen only every few milliseconds).
   virtual void Refrescar(const Imagen& imagen) = 0;
+  // The client area in pixels, the picture at its top-left corner, where the back-end sizes its
+  // own windows (Windows); the others keep the window fitting the picture.
+  virtual void Redimensionar(int32_t /*ancho*/, int32_t /*alto*/) {}
 };
 
-// A window on the display, or null when there is none (no display, or the null back-end).
+// A window on the display, or null when there is none (no display, or the null back-end). On
+// Windows it is a top-level window of the calling thread whose surface is a DIB section of the
+// picture, handed out by the window's property kPropiedadLienzo (an HBITMAP) for a reader.
 std::shared_ptr<Ventana> Abrir();
+inline constexpr wchar_t kPropiedadLienzo[] = L"TrazeaLienzo";
 
 // A window the host made and pumps (with SDL2 an SDL_Window*), painted through its renderer (its
 // own, or one made for it): the picture is scaled to the window. Showing, hiding and events stay

@@ -24,6 +24,18 @@ int32_t FallaDe(F&& f) {
   return 0;
 }
 
+// A search of `v` that ends in fault 9 inside its loop (arbre never dimensioned); its fault number.
+// It leaves the timer as a faulted search does: on, aimed at `v`, with `limite` as the interval.
+inline int32_t BusquedaQueFalla(trazea::Velmor& v, int32_t limite) {
+  trazea::Matriu cami, arbre, distan, nod;
+  cami.mat.Dimensionar(0, 2, 0, 5);
+  int32_t gx = 2, sx = 1, iteraciones = 100;
+  trazea::Variante minlong;
+  double caminos = 10;
+  return FallaDe(
+      [&] { v.backtracking(gx, sx, cami, arbre, distan, nod, minlong, caminos, iteraciones, limite); });
+}
+
 // Base of the planner's fixtures. The debug window stays off the screen while a test runs; when
 // the fixture goes, every host setting a test may have changed is back at its default (hooks,
 // clock, seed, list capacity, screen, segment-test prefilters) and the timer is off.

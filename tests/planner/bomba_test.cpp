@@ -117,14 +117,7 @@ TEST_F(Bomba, HookRunsOnEveryPumpAfterTheTickAndMaySetFinal) {
 TEST_F(Bomba, TimerLeftOnByAFaultedSearchNeverReachesADestroyedObject) {
   alignas(trazea::Velmor) unsigned char sitio[sizeof(trazea::Velmor)];
   auto* v = new (sitio) trazea::Velmor;
-  trazea::Matriu cami, arbre, distan, nod;  // arbre never dimensioned: fault 9 inside the loop
-  cami.mat.Dimensionar(0, 2, 0, 5);
-  int32_t gx = 2, sx = 1, iteraciones = 100, limite = 50;
-  trazea::Variante minlong;
-  double caminos = 10;
-  const int32_t falla = prueba::FallaDe(
-      [&] { v->backtracking(gx, sx, cami, arbre, distan, nod, minlong, caminos, iteraciones, limite); });
-  ASSERT_EQ(falla, 9);
+  ASSERT_EQ(prueba::BusquedaQueFalla(*v, 50), 9);
   EXPECT_TRUE(trazea::Ventana().temporizador.habilitado);  // as the faulted search left it
   v->~Velmor();
   std::memset(sitio, 0, sizeof sitio);

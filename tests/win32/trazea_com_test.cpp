@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/win32/ventana_del_hilo.h"
 #include <trazea/trazea.h>
 
 namespace {
@@ -228,6 +229,7 @@ class Anfitrion : public ::testing::Test {
     return ::Ref(p);
   }
   static void Dimensionar(Matriu& m, LONG filas, LONG columnas) {
+    if (m.mat != nullptr) SafeArrayDestroy(m.mat);
     m.mat = Arreglo(VT_I2, 0, filas, 0, columnas);
   }
 
@@ -249,8 +251,8 @@ class Anfitrion : public ::testing::Test {
 
   // RoadMap on a map file with start and goal given; vmax nodes.
   HRESULT RoadMap(const std::string& fichero, MatriuPropia& v7, MatriuPropia& tree7, MatriuPropia& dist7,
-                  int16_t vmax, double ix, double iy, double dx, double dy, float rad = 1,
-                  double escala = 1) {
+                  int16_t vmax, double ix, double iy, double dx, double dy, float rad = 1, double escala = 1,
+                  VARIANT_BOOL visualizar = VARIANT_FALSE) {
     std::wstring w(fichero.begin(), fichero.end());
     BSTR nombre = SysAllocString(w.c_str());
     HANDLE f =
@@ -264,7 +266,7 @@ class Anfitrion : public ::testing::Test {
     int16_t ample = static_cast<int16_t>(info.biWidth), alt = static_cast<int16_t>(std::abs(info.biHeight));
     int16_t dismax = 3000, dismin = 0, kvehins = 3, conmax = 6;
     int32_t app = 0, sys = kSistema;
-    VARIANT_BOOL replanif = VARIANT_FALSE, visualizar = VARIANT_FALSE;
+    VARIANT_BOOL replanif = VARIANT_FALSE;
     Zona zona;
     const HRESULT hr = Invocar(kRoadMap, {Ref(&nombre), Ref(&v7),
                                           Ref(&tree7),  Ref(&dist7),
@@ -279,6 +281,18 @@ class Anfitrion : public ::testing::Test {
                                           Ref(&zona),   RefBool(&visualizar)});
     SysFreeString(nombre);
     return hr;
+  }
+
+  // RoadMap on the bundled map from (40, 40) to (360, 260) at radius 400 and scale 1/40, the
+  // matrices dimensioned for vmax nodes.
+  HRESULT RoadMapDePlanta(MatriuPropia& v7, MatriuPropia& tree7, MatriuPropia& dist7, int16_t vmax,
+                          VARIANT_BOOL visualizar) {
+    char ruta[MAX_PATH] = {};
+    GetFullPathNameA(RUTA_MAPAS "planta.bmp", MAX_PATH, ruta, nullptr);
+    Dimensionar(v7, vmax + 1, 2);
+    Dimensionar(tree7, vmax + 1, 12);
+    Dimensionar(dist7, vmax + 1, vmax + 1);
+    return RoadMap(ruta, v7, tree7, dist7, vmax, 40, 40, 360, 260, 400, 1.0 / 40, visualizar);
   }
 
   // Loads a map for Recta through a RoadMap of only the start and the goal.
@@ -540,16 +554,10 @@ TEST_F(Anfitrion, TooSmallAMatrixIsFault9WithItsText) {
 // The roadmap of the bundled map, read back through the host's arrays: every edge passes Recta
 // at the builder's radius one way or the other.
 TEST_F(Anfitrion, RoadMapOnTheBundledMapHasOnlyClearEdges) {
-  char ruta[MAX_PATH] = {};
-  GetFullPathNameA(RUTA_MAPAS "planta.bmp", MAX_PATH, ruta, nullptr);
   const int16_t vmax = 60;
   MatriuPropia v7, tree7, dist7;
-  Dimensionar(v7, vmax + 1, 2);
-  Dimensionar(tree7, vmax + 1, 12);
-  Dimensionar(dist7, vmax + 1, vmax + 1);
   const double escala = 1.0 / 40, radio = 400;
-  ASSERT_EQ(RoadMap(ruta, v7, tree7, dist7, vmax, 40, 40, 360, 260, static_cast<float>(radio), escala), S_OK)
-      << Falla();
+  ASSERT_EQ(RoadMapDePlanta(v7, tree7, dist7, vmax, VARIANT_FALSE), S_OK) << Falla();
   int aristas = 0;
   for (LONG i = 1; i <= vmax; ++i) {
     const int16_t grado = Elemento<int16_t>(tree7.mat, i, 1);
@@ -668,6 +676,39 @@ TEST_F(Anfitrion, SplinesSamplesOfAFixedRouteAreThePlannersOwn) {
     for (LONG j = 0; j <= 1; ++j)
       ASSERT_EQ(Elemento<double>(muestras, i, j), esperadas(i, j)) << i << ", " << j;
   SafeArrayDestroy(muestras);
+}
+
+// Visualizar shows the debug window without blocking, Splines minimises it, and a build without
+// Visualizar hides it again: the object's window on the host's thread.
+TEST_F(Anfitrion, TheDebugWindowIsShownByVisualizarAndMinimisedBySplines) {
+  MatriuPropia v7, tree7, dist7;
+  ASSERT_EQ(RoadMapDePlanta(v7, tree7, dist7, 20, VARIANT_TRUE), S_OK) << Falla();
+  // On this thread (other test programs may show theirs at the same time).
+  auto buscar = [] { return VentanaDelHilo(L"Debug Window"); };
+  const HWND ventana = buscar();
+  ASSERT_NE(ventana, nullptr) << "no window: is there a display?";
+  EXPECT_TRUE(IsWindowVisible(ventana));
+  EXPECT_FALSE(IsIconic(ventana));
+
+  MatriuPropia path;
+  Dimensionar(path, 2, 3);
+  Elemento<int16_t>(path.mat, 2, 0) = 1;
+  Elemento<int16_t>(path.mat, 2, 1) = 3;
+  Elemento<int16_t>(path.mat, 2, 2) = 2;
+  path.n2 = 3;
+  path.n3 = 2;
+  SAFEARRAY* muestras = nullptr;
+  VARIANT r;
+  VariantInit(&r);
+  ASSERT_EQ(Invocar(kSplines, {Ref(&path), Ref(&v7), ::Ref(VT_ARRAY | VT_R8, &muestras)}, &r), S_OK)
+      << Falla();
+  EXPECT_TRUE(IsIconic(ventana));
+  SafeArrayDestroy(muestras);
+
+  ASSERT_EQ(RoadMapDePlanta(v7, tree7, dist7, 20, VARIANT_FALSE), S_OK) << Falla();
+  EXPECT_FALSE(IsWindowVisible(ventana));
+  EXPECT_EQ(buscar(), ventana);  // never closed
+  ASSERT_EQ(Invocar(kDesalocatar, {}), S_OK);
 }
 
 // The test host's timer: puts `final` through Invoke.
