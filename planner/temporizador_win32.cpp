@@ -50,7 +50,8 @@ HWND Ventana(Temporizador& t) {
 
 bool ArmarTemporizadorSistema(Temporizador& t) {
   const HWND v = Ventana(t);
-  // SetTimer on a timer that runs starts its interval again.
+  // SetTimer on a timer that runs starts its interval again; the system raises an interval below
+  // its least one (10 ms) to it.
   return v != nullptr && SetTimer(v, kIdTemporizador, static_cast<UINT>(t.intervalo), nullptr) != 0;
 }
 
