@@ -549,7 +549,10 @@ int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, doubl
       size_t ordenados = 0;
       // No yield between the tests of a turn: the map is looked up once, and the colour that each
       // test would set again was set above.
-      PruebasDeTurno pruebas;
+      PruebasDeTurno pruebas =
+          p.primerTurno > 0 && nuevo >= p.primerTurno
+              ? PruebasDeTurno(int64_t{nuevo} - p.primerTurno + 1, int64_t{p.ultimoTurno} - nuevo)
+              : PruebasDeTurno();
       for (size_t r = 0; r < orden.size() && !(m > p.kvehins); ++r) {
         if (r == ordenados) {
           ordenados = std::min(orden.size(), std::max<size_t>(2 * ordenados, r + 8));
@@ -587,7 +590,7 @@ void HacerArista(ListasConstructor& listas, int32_t c, int32_t nuevo, int16_t d,
   tree7.mat(nuevo, 1) = gradoNuevo;
   tree7.mat(nuevo, gradoNuevo + 1) = static_cast<int16_t>(c);
   v7.mat(nuevo, 2) = 1;
-  Ventana().mapa.Linea(v7.mat(c, 0), v7.mat(c, 1), x, y, kVerde);
+  Ventana().mapa.LineaDeArista(v7.mat(c, 0), v7.mat(c, 1), x, y, kVerde);
   ++listas.e;
 }
 

@@ -186,6 +186,9 @@ struct ParametrosPrueba {
   bool replanif = false;
   double kvehins = 0.0;             // the node stops once it has made more than kvehins edges
   DiscosPropios* discos = nullptr;  // this build's end discs
+  // The builder's turns run from primerTurno to ultimoTurno (0: not said), so that its tests know
+  // how many are still to come.
+  int32_t primerTurno = 0, ultimoTurno = 0;
 };
 // Tries the candidates of rows 1 to n in order with Recta from (x, y) to the candidate, until the
 // node has made more than kvehins edges or the rows run out; every clear candidate c becomes the

@@ -60,6 +60,8 @@ class Lienzo {
   int32_t LeerPunto(double x, double y) const;
   void PintarPunto(double x, double y, int32_t color);
   void Linea(double x1, double y1, double x2, double y2, int32_t color);
+  // Linea's pixels and version, drawn faster (lienzo_aristas.cpp): the builder's edges.
+  void LineaDeArista(double x1, double y1, double x2, double y2, int32_t color);
   // Outline of radius r in `color`; filled with the fill colour first when the fill style is
   // solid (0).
   void Circulo(double x, double y, double r, int32_t color);
@@ -219,14 +221,20 @@ bool MascaraCubreObstaculo(const MapaBits& mapa, Borrador& borrador, double ax, 
 // the same arguments would (talla_obst), with the map looked up at the first test only and
 // without Recta's setting of the default context's colour, which the caller makes once before
 // the turn's first test.
+// A builder that knows how many of its turns are done and how many remain passes them: the grown
+// bitmaps are then built only when the tests still to come, at the rate of the turns so far, pay
+// for growing them (a short build on a large map would spend more on them than they save).
 class PruebasDeTurno {
  public:
   PruebasDeTurno();
+  PruebasDeTurno(int64_t turnosHechos, int64_t turnosQuedan);
   bool Obstaculo(double ax, double ay, double bx, double by, double radi, double escala);
 
  private:
   Borrador& borrador_;
-  int estadoMapa_ = 0;  // 0 not looked up yet, 1 ready, -1 no map
+  int estadoMapa_ = 0;        // 0 not looked up yet, 1 ready, -1 no map
+  int64_t turnosHechos_ = 0;  // 0: not known, the usual rule
+  int64_t turnosQuedan_ = 0;
 };
 // How this thread's segment tests were answered (Borrador::cuentas).
 CuentasPrefiltro& CuentasDelPrefiltro();

@@ -591,11 +591,18 @@ Veredicto PrefiltrarBits(const Borrador& b, double ax, double ay, double bx, dou
   return Veredicto::Exacto;
 }
 
-// The grown bitmaps for radius r, built once they are likely to pay: the tests in a row that ask for
-// the same radius are counted against a quarter of what growing costs (about a word operation per
-// word of the map and pixel of the radius, the three bitmaps together), since tests that come in a
-// row with one radius are a build's, which goes on asking for it.
-bool DilatadoPara(Borrador& b, double r) {
+// What a builder knows of the tests still to come: its turns done and remaining (none: unknown).
+struct Prevision {
+  int64_t hechos = 0, quedan = 0;
+};
+
+// The grown bitmaps for radius r, built once they are likely to pay. Growing costs about a word
+// operation per word of the map and pixel of the radius, the three bitmaps together. Without a
+// forecast the tests in a row that ask for the same radius are counted against a quarter of that,
+// since tests that come in a row with one radius are a build's, which goes on asking for it. With
+// one, the tests still to come at the rate of the turns so far must save that cost, each about what
+// an exact test costs: a short build on a large map is done before growing would have paid.
+bool DilatadoPara(Borrador& b, double r, const Prevision& p = {}) {
   if (b.dilatadoListo && r == b.radioHecho) return true;  // the usual case: a build's radius
   if (!(r >= kRadioMinimo && r <= kRadioMaximoBits)) return false;
   const ClavesBits c = ClavesDilatado(r);
@@ -609,7 +616,14 @@ bool DilatadoPara(Borrador& b, double r) {
   }
   const MapaBits& mb = b.mapa;
   const int64_t coste = mb.alto * mb.palabras * (2 * static_cast<int64_t>(r) + 8);
-  if (++b.pruebasDelRadio < std::max<int64_t>(8, coste / kOperacionesPorPrueba / 4)) return false;
+  ++b.pruebasDelRadio;
+  if (p.hechos > 0) {
+    const double previstas = static_cast<double>(b.pruebasDelRadio) * static_cast<double>(p.quedan) /
+                             static_cast<double>(p.hechos);
+    if (b.pruebasDelRadio < 8 || previstas * kOperacionesPorPrueba < static_cast<double>(coste)) return false;
+  } else if (b.pruebasDelRadio < std::max<int64_t>(8, coste / kOperacionesPorPrueba / 4)) {
+    return false;
+  }
   const Crecimiento crecimientos[] = {{&b.fuera, c.fuera}, {&b.dentro, c.dentro}, {&b.disco, c.disco}};
   ConstruirDilatados(crecimientos, b.crecer, mb.ancho, mb.alto, mb.bits.data(), mb.palabras);
   b.clavesHechas = c;
@@ -690,13 +704,13 @@ namespace {
 // Recta's answer once its ends are converted and the map is ready: the prefilters where they
 // decide, the exact test over the mask's spans otherwise.
 bool Responder(Borrador& b, Mascara& m, bool esquinas, double axr, double ayr, double bxr, double byr,
-               double radi_minim, double Escala) {
+               double radi_minim, double Escala, const Prevision& prevision = {}) {
   Recuadro ventana{0, 0, b.mapa.ancho - 1, b.mapa.alto - 1};
   if (ajustes.prefiltro.load(std::memory_order_relaxed)) {
     const double r = radi_minim * Escala;
     Veredicto v = Veredicto::Exacto;
     bool porBits = false;
-    if (ajustes.prefiltroBits.load(std::memory_order_relaxed) && DilatadoPara(b, r)) {
+    if (ajustes.prefiltroBits.load(std::memory_order_relaxed) && DilatadoPara(b, r, prevision)) {
       v = PrefiltrarBits(b, axr, ayr, bxr, byr, r, m, ventana);
       porBits = true;
     } else if (ajustes.prefiltroHolgura.load(std::memory_order_relaxed)) {
@@ -752,12 +766,17 @@ void Velmor::Recta(double& axr, double& ayr, double& bxr, double& byr, double& r
 
 PruebasDeTurno::PruebasDeTurno() : borrador_(Estado().borrador) {}
 
+PruebasDeTurno::PruebasDeTurno(int64_t turnosHechos, int64_t turnosQuedan)
+    : borrador_(Estado().borrador),
+      turnosHechos_(turnosHechos),
+      turnosQuedan_(std::max<int64_t>(turnosQuedan, 0)) {}
+
 bool PruebasDeTurno::Obstaculo(double ax, double ay, double bx, double by, double radi, double escala) {
   bool esquinas;
   Mascara m = Convertir(ax, ay, bx, by, radi, escala, esquinas);
   if (estadoMapa_ == 0) estadoMapa_ = PrepararMapa(borrador_) ? 1 : -1;
   if (estadoMapa_ < 0) return true;
-  return Responder(borrador_, m, esquinas, ax, ay, bx, by, radi, escala);
+  return Responder(borrador_, m, esquinas, ax, ay, bx, by, radi, escala, {turnosHechos_, turnosQuedan_});
 }
 
 }  // namespace trazea

@@ -44,6 +44,8 @@ void Velmor::RoadMap(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Matr
   prueba.kvehins = kvehins;
   DiscosPropios discos;
   prueba.discos = &discos;
+  prueba.primerTurno = 3;
+  prueba.ultimoTurno = vmax;
 
   for (int32_t i = 3; i <= vmax; ++i) {
     Ceder(*this);

@@ -86,6 +86,8 @@ void Velmor::RoadMap2(std::string& NombreFichero, Matriu& v7, Matriu& tree7, Mat
   prueba.kvehins = kvehins;
   DiscosPropios discos;
   prueba.discos = &discos;
+  prueba.primerTurno = 1;
+  prueba.ultimoTurno = ultimo;
   for (int32_t i = 1; i <= ultimo; ++i) {
     Ceder(*this);
     const double x = v7.mat(i, 0);

@@ -1,13 +1,17 @@
-// The builder's blocks on their own: the candidate ordering and the random generator.
+// The builder's blocks on their own: the candidate ordering, the random generator and the edges'
+// lines.
 #include "planner/constructor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "planner/interno.h"
+#include "tests/comun/mapas_ascii.h"
 #include "tests/comun/planificador.h"
 #include <trazea/trazea.h>
 
@@ -28,6 +32,39 @@ std::vector<Fila> Ordenar(const std::vector<Fila>& filas) {
   std::vector<Fila> r;
   for (int32_t i = 1; i <= n; ++i) r.emplace_back(listas.Candidatos(i, 0), listas.Candidatos(i, 1));
   return r;
+}
+
+// The edges' lines cover exactly the pixels of the canvas's own lines and move its version alike:
+// clipped at every side, from either end, steep and shallow, halves rounded to even, ends far off
+// the picture, and ends that name no pixel.
+TEST(AristasDelLienzo, AnEdgeLineIsTheCanvasLine) {
+  const int ancho = 23, alto = 17;
+  const std::string fichero =
+      fixture::Escribir(fixture::ImagenLlena(ancho, alto, 255, 255, 255), "aristas.bmp");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Linea {
+    double x1, y1, x2, y2;
+  };
+  std::vector<Linea> casos = {
+      {2, 3, 17, 9},         {17, 9, 2, 3},     {3, 1, 6, 16},          {0, 0, 22, 16},
+      {22, 16, 0, 0},        {5, 5, 5, 5},      {2.5, 3.5, 9, 4},       {1.5, 0.5, 20.5, 15.5},
+      {-1e6, 3.4, 25.5, 12}, {10, -40, 12, 60}, {-5, -5, -1, -100},     {22, 0, 0, 16},
+      {-30, 8, 50, 8},       {11, -3, 11, 40},  {-2e9, -1e9, 2e9, 1e9}, {3, 3, 3e9, 4},
+      {nan, 0, 5, 5},        {0, 0, 5, -3e9},   {24, 5, 30, 9},         {-1, -1, -1, -1},
+  };
+  std::mt19937 g(3);
+  std::uniform_real_distribution<double> u(-12.0, 36.0);
+  for (int i = 0; i < 400; ++i) casos.push_back({u(g), u(g), std::floor(u(g)), std::floor(u(g))});
+  for (const Linea& c : casos) {
+    trazea::Lienzo a, b;
+    a.CargarImagen(fichero);
+    b.CargarImagen(fichero);
+    const uint64_t va = a.Version(), vb = b.Version();
+    a.Linea(c.x1, c.y1, c.x2, c.y2, trazea::kVerde);
+    b.LineaDeArista(c.x1, c.y1, c.x2, c.y2, trazea::kVerde);
+    EXPECT_EQ(b.Pixeles(), a.Pixeles()) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+    EXPECT_EQ(b.Version() - vb, a.Version() - va) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+  }
 }
 
 TEST_F(Constructor, CandidateOrder) {
