@@ -528,6 +528,7 @@ int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, doubl
     // A new node whose disc is blocked makes no edge; whether it had a candidate at all says
     // whether a test would have run (and left the drawing colour at 0).
     const bool propioBloqueado = discos->Bloqueado(nuevo, x, y, p.radio, p.Escala);
+    const bool propioLibre = discos->Conocido(nuevo, x, y) == EstadoDisco::Libre;
     if (rejilla->Reunir(v7, tree7, x, y, f, propioBloqueado, discos)) {
       std::vector<RejillaCandidatos::Hallado>& h = rejilla->hallados_;
       if (!h.empty()) MgraColor(M_DEFAULT, 0.0);
@@ -563,7 +564,9 @@ int32_t TurnoDeNodo(Velmor& obj, ListasConstructor& listas, int32_t nuevo, doubl
         double ax = x, ay = y;
         double bx = v7.mat(c, 0), by = v7.mat(c, 1);
         if (discos->Bloqueado(c, bx, by, p.radio, p.Escala)) continue;
-        if (!pruebas.Obstaculo(ax, ay, bx, by, p.radio, p.Escala)) {
+        // Both discs known clear: the exact test looks at the outline's spans only.
+        const bool extremosLibres = propioLibre && discos->Conocido(c, bx, by) == EstadoDisco::Libre;
+        if (!pruebas.Obstaculo(ax, ay, bx, by, p.radio, p.Escala, extremosLibres)) {
           HacerArista(listas, c, nuevo, orden[r].d, x, y, v7, tree7, dist7);
           ++m;
         }

@@ -228,7 +228,10 @@ class PruebasDeTurno {
  public:
   PruebasDeTurno();
   PruebasDeTurno(int64_t turnosHechos, int64_t turnosQuedan);
-  bool Obstaculo(double ax, double ay, double bx, double by, double radi, double escala);
+  // With `extremosLibres` the caller knows from DiscoDeExtremo, on the map of this turn, that
+  // neither end disc covers an obstacle.
+  bool Obstaculo(double ax, double ay, double bx, double by, double radi, double escala,
+                 bool extremosLibres = false);
 
  private:
   Borrador& borrador_;

@@ -319,12 +319,14 @@ struct Recuadro {
 
 // Whether an obstacle pixel of the map lies under the mask, looking only inside `v`, which must
 // hold every obstacle pixel that could be under it (the whole image when nothing narrower is
-// known).
-bool Barrer(const Mascara& m, const MapaBits& mapa, Borrador& b, const Recuadro& v) {
+// known). With `conDiscos` false the end discs are known to cover no obstacle: the mask's rows are
+// the outline's spans joined with the discs' where they touch, so an obstacle under it then lies
+// under the outline's spans, and only those are looked at.
+bool Barrer(const Mascara& m, const MapaBits& mapa, Borrador& b, const Recuadro& v, bool conDiscos = true) {
   const int64_t ancho = mapa.ancho, alto = mapa.alto;
   if (ancho <= 0 || alto <= 0) return false;
   // A negative radius draws no disc (the imaging layer refuses it); the outline still counts.
-  const int64_t R = m.radio;
+  const int64_t R = conDiscos ? m.radio : -1;
   int64_t yLo = std::min({m.y[0], m.y[1], m.y[2], m.y[3]});
   int64_t yHi = std::max({m.y[0], m.y[1], m.y[2], m.y[3]});
   if (R >= 0) {
@@ -703,8 +705,11 @@ namespace {
 
 // Recta's answer once its ends are converted and the map is ready: the prefilters where they
 // decide, the exact test over the mask's spans otherwise.
+// With `extremosLibres` both end discs are known to cover no obstacle (DiscoDeExtremo said so on
+// this map).
 bool Responder(Borrador& b, Mascara& m, bool esquinas, double axr, double ayr, double bxr, double byr,
-               double radi_minim, double Escala, const Prevision& prevision = {}) {
+               double radi_minim, double Escala, const Prevision& prevision = {},
+               bool extremosLibres = false) {
   Recuadro ventana{0, 0, b.mapa.ancho - 1, b.mapa.alto - 1};
   if (ajustes.prefiltro.load(std::memory_order_relaxed)) {
     const double r = radi_minim * Escala;
@@ -740,7 +745,7 @@ bool Responder(Borrador& b, Mascara& m, bool esquinas, double axr, double ayr, d
   b.cuentas.ventanas +=
       ventana.x0 > 0 || ventana.y0 > 0 || ventana.x1 < b.mapa.ancho - 1 || ventana.y1 < b.mapa.alto - 1;
   if (!esquinas) ConvertirEsquinas(m, axr, ayr, bxr, byr, radi_minim, Escala);
-  return Barrer(m, b.mapa, b, ventana);
+  return Barrer(m, b.mapa, b, ventana, !extremosLibres);
 }
 
 }  // namespace
@@ -771,12 +776,14 @@ PruebasDeTurno::PruebasDeTurno(int64_t turnosHechos, int64_t turnosQuedan)
       turnosHechos_(turnosHechos),
       turnosQuedan_(std::max<int64_t>(turnosQuedan, 0)) {}
 
-bool PruebasDeTurno::Obstaculo(double ax, double ay, double bx, double by, double radi, double escala) {
+bool PruebasDeTurno::Obstaculo(double ax, double ay, double bx, double by, double radi, double escala,
+                               bool extremosLibres) {
   bool esquinas;
   Mascara m = Convertir(ax, ay, bx, by, radi, escala, esquinas);
   if (estadoMapa_ == 0) estadoMapa_ = PrepararMapa(borrador_) ? 1 : -1;
   if (estadoMapa_ < 0) return true;
-  return Responder(borrador_, m, esquinas, ax, ay, bx, by, radi, escala, {turnosHechos_, turnosQuedan_});
+  return Responder(borrador_, m, esquinas, ax, ay, bx, by, radi, escala, {turnosHechos_, turnosQuedan_},
+                   extremosLibres);
 }
 
 }  // namespace trazea

@@ -557,6 +557,39 @@ TEST_F(RectaSegmentos, PrefilteredAnswersAreTheWholeImageMethods) {
   EXPECT_GT(cerrados, bloqueados / 8);
 }
 
+// A builder's test told that both end discs cover no obstacle (DiscoDeExtremo said so) looks at the
+// outline's spans only: it answers as Recta, with each prefilter and with none, also where only the
+// outline reaches an obstacle.
+TEST_F(RectaSegmentos, ATurnsTestWithClearEndDiscsAnswersAsRecta) {
+  std::mt19937 g(4242);
+  int64_t comparados = 0, bloqueados = 0;
+  for (const double d : {0.002, 0.01, 0.03}) {
+    Cargar(MapaAleatorio(g, 80, 60, d), "extremos.bmp");
+    for (const auto& [holgura, bits] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+      trazea::ElegirPrefiltros(holgura, bits);
+      trazea::PruebasDeTurno pruebas(1, 1000);
+      for (int i = 0; i < 600; ++i) {
+        Segmento s = SegmentoDeRoadmap(g, 80, 60);
+        if (i % 2 == 0) s.radi = 4.0;  // one radius often enough for its bitmaps to be grown
+        const auto libre = [&](double x, double y) {
+          return trazea::DiscoDeExtremo(x, y, s.radi, s.escala) == trazea::EstadoDisco::Libre;
+        };
+        if (!libre(s.ax, s.ay) || !libre(s.bx, s.by)) continue;
+        const bool esperado = Recta(s);
+        ASSERT_EQ(pruebas.Obstaculo(s.ax, s.ay, s.bx, s.by, s.radi, s.escala, true), esperado)
+            << s << " map " << d << (holgura ? " clearance" : "") << (bits ? " bitmaps" : "");
+        ++comparados;
+        bloqueados += esperado;
+      }
+    }
+  }
+  trazea::ActivarPrefiltro(true);
+  EXPECT_GT(comparados, 1000);
+  EXPECT_GT(bloqueados, comparados / 10);
+  EXPECT_LT(bloqueados, comparados * 9 / 10);
+}
+
 // The grown bitmaps (alone, the clearance map off) answer most tests of a build's radius on their
 // own, and narrow the exact test of the others to where an obstacle could be; every answer is the
 // whole-image method's. Random maps and the bundled one; radii around the bitmaps' limits (below
