@@ -573,11 +573,19 @@ Veredicto PrefiltrarBits(const Borrador& b, double ax, double ay, double bx, dou
   // The pixels of the samples set in `fuera`: every obstacle under the mask lies within its
   // growth of one of them, so within their bounding box grown by as much.
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  // Every sample lies between the ends, up to a rounding far below this margin: with both ends this
+  // far inside the image, no sample needs its own look at the edges.
+  constexpr double kHolguraBorde = 1e-6;
+  const bool muestrasDentro = std::min(ax, bx) + 0.5 >= kHolguraBorde &&
+                              std::min(ay, by) + 0.5 >= kHolguraBorde &&
+                              std::max(ax, bx) + 0.5 <= static_cast<double>(ancho) - kHolguraBorde &&
+                              std::max(ay, by) + 0.5 <= static_cast<double>(alto) - kHolguraBorde;
   for (int64_t k = 0; k <= n; ++k) {
     const double f = static_cast<double>(k) * inverso;
     // The nearest pixel: a truncation where it is not negative, which is all the image holds.
     const double sx = ax + ex * f + 0.5, sy = ay + ey * f + 0.5;
-    if (!(sx >= 0.0 && sy >= 0.0 && sx < static_cast<double>(ancho) && sy < static_cast<double>(alto)))
+    if (!muestrasDentro &&
+        !(sx >= 0.0 && sy >= 0.0 && sx < static_cast<double>(ancho) && sy < static_cast<double>(alto)))
       return Veredicto::Exacto;
     const auto px = static_cast<int64_t>(sx), py = static_cast<int64_t>(sy);
     if (!fuera.En(px, py)) continue;        // `dentro` lies inside `fuera`
