@@ -607,11 +607,11 @@ struct Prevision {
 };
 
 // The grown bitmaps for radius r, built once they are likely to pay. Growing costs about a word
-// operation per word of the map and pixel of the radius, the three bitmaps together. Without a
-// forecast the tests in a row that ask for the same radius are counted against a quarter of that,
-// since tests that come in a row with one radius are a build's, which goes on asking for it. With
-// one, the tests still to come at the rate of the turns so far must save that cost, each about what
-// an exact test costs: a short build on a large map is done before growing would have paid.
+// operation per word of the map and pixel of the radius, the three bitmaps together; tests are
+// counted against a quarter of that. Without a forecast those are the tests in a row that asked for
+// the same radius, since tests that come in a row with one radius are a build's, which goes on
+// asking for it. With one they are the tests still to come at the rate of the builder's turns so
+// far: a short build on a large map is done before growing would have paid.
 bool DilatadoPara(Borrador& b, double r, const Prevision& p = {}) {
   if (b.dilatadoListo && r == b.radioHecho) return true;  // the usual case: a build's radius
   if (!(r >= kRadioMinimo && r <= kRadioMaximoBits)) return false;
@@ -630,7 +630,8 @@ bool DilatadoPara(Borrador& b, double r, const Prevision& p = {}) {
   if (p.hechos > 0) {
     const double previstas = static_cast<double>(b.pruebasDelRadio) * static_cast<double>(p.quedan) /
                              static_cast<double>(p.hechos);
-    if (b.pruebasDelRadio < 8 || previstas * kOperacionesPorPrueba < static_cast<double>(coste)) return false;
+    if (b.pruebasDelRadio < 8 || previstas < static_cast<double>(coste / kOperacionesPorPrueba / 4))
+      return false;
   } else if (b.pruebasDelRadio < std::max<int64_t>(8, coste / kOperacionesPorPrueba / 4)) {
     return false;
   }
