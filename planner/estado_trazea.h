@@ -54,6 +54,10 @@ struct MapaBits {
   int64_t ancho = 0, alto = 0;
   int64_t palabras = 0;  // words per row
   std::vector<uint64_t> bits;
+  // Each band of kFilasBanda rows as one row, the OR of its rows word by word; empty when not
+  // built (a bitmap made by hand), and then nothing relies on it.
+  static constexpr int64_t kFilasBanda = 8;
+  std::vector<uint64_t> bandas;
 };
 
 // How the segment tests were answered: by the clearance prefilter (clear, blocked) or by the

@@ -287,6 +287,13 @@ void Construir(MapaBits& mb, MIL_ID id, uint64_t generacion, const imaging::Vist
       if ((r[x] | g[x] | b[x]) == 0) fila[x >> 6] |= uint64_t{1} << (x & 63);
     }
   }
+  const int64_t nBandas = (mb.alto + MapaBits::kFilasBanda - 1) / MapaBits::kFilasBanda;
+  mb.bandas.assign(static_cast<size_t>(nBandas * mb.palabras + 1), 0);  // a trailing clear word
+  for (int64_t y = 0; y < mb.alto; ++y) {
+    const uint64_t* fila = mb.bits.data() + y * mb.palabras;
+    uint64_t* banda = mb.bandas.data() + (y / MapaBits::kFilasBanda) * mb.palabras;
+    for (int64_t w = 0; w < mb.palabras; ++w) banda[w] |= fila[w];
+  }
   mb.id = id;
   mb.generacion = generacion;
 }
@@ -317,6 +324,63 @@ struct Recuadro {
   int64_t x0, y0, x1, y1;
 };
 
+// The rows [yLo, yHi] narrowed to those from the first to the last band whose rows of the mask
+// may reach an obstacle; false when none may. A pixel of an outline line lies within 1/2 of the
+// line between its two corners along each axis, so the mask's pixels on the rows of a band lie,
+// along x, within 1/2 of the part of the outline's sides that crosses the band's rows widened by
+// 1/2 (the row fill runs between outline pixels), or on a disc's rows within its radius of its
+// centre. A band whose OR has no bit there has no obstacle under the mask.
+bool AcotarPorBandas(const Mascara& m, const MapaBits& mapa, const Recuadro& v, int64_t R, int64_t& yLo,
+                     int64_t& yHi) {
+  constexpr int64_t kFilas = MapaBits::kFilasBanda;
+  if (static_cast<int64_t>(mapa.bandas.size()) != (mapa.alto + kFilas - 1) / kFilas * mapa.palabras + 1)
+    return true;
+  static constexpr int kLadosBanda[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+  int64_t primera = -1, ultima = -1;
+  for (int64_t banda = yLo / kFilas; banda <= yHi / kFilas; ++banda) {
+    const int64_t f0 = std::max(yLo, banda * kFilas), f1 = std::min(yHi, banda * kFilas + kFilas - 1);
+    const double s0 = static_cast<double>(f0) - 0.5, s1 = static_cast<double>(f1) + 0.5;
+    double xMin = HUGE_VAL, xMax = -HUGE_VAL;
+    for (const auto& lado : kLadosBanda) {
+      const double x1 = static_cast<double>(m.x[lado[0]]), y1 = static_cast<double>(m.y[lado[0]]);
+      const double x2 = static_cast<double>(m.x[lado[1]]), y2 = static_cast<double>(m.y[lado[1]]);
+      double t0 = 0.0, t1 = 1.0;
+      if (y1 == y2) {
+        if (y1 < s0 || y1 > s1) continue;
+      } else {
+        t0 = (s0 - y1) / (y2 - y1);
+        t1 = (s1 - y1) / (y2 - y1);
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::max(t0, 0.0);
+        t1 = std::min(t1, 1.0);
+        if (t0 > t1) continue;
+      }
+      const double xa = x1 + (x2 - x1) * t0, xb = x1 + (x2 - x1) * t1;
+      xMin = std::min({xMin, xa, xb});
+      xMax = std::max({xMax, xa, xb});
+    }
+    for (const auto& [xc, yc] : {std::pair{m.ax, m.ay}, std::pair{m.bx, m.by}}) {
+      if (R < 0 || yc + R < f0 || yc - R > f1) continue;
+      xMin = std::min(xMin, static_cast<double>(xc - R));
+      xMax = std::max(xMax, static_cast<double>(xc + R));
+    }
+    if (!(xMin <= xMax)) continue;
+    // A pixel more on each side covers the rounding of these figures.
+    const double a = std::max(std::floor(xMin - 0.5) - 1.0, static_cast<double>(std::max<int64_t>(v.x0, 0)));
+    const double b =
+        std::min(std::ceil(xMax + 0.5) + 1.0, static_cast<double>(std::min(v.x1, mapa.ancho - 1)));
+    if (a > b || !HayEnTramo(mapa.bandas.data() + banda * mapa.palabras, static_cast<int64_t>(a),
+                             static_cast<int64_t>(b)))
+      continue;
+    if (primera < 0) primera = banda;
+    ultima = banda;
+  }
+  if (primera < 0) return false;
+  yLo = std::max(yLo, primera * kFilas);
+  yHi = std::min(yHi, ultima * kFilas + kFilas - 1);
+  return true;
+}
+
 // Whether an obstacle pixel of the map lies under the mask, looking only inside `v`, which must
 // hold every obstacle pixel that could be under it (the whole image when nothing narrower is
 // known). With `conDiscos` false the end discs are known to cover no obstacle: the mask's rows are
@@ -336,6 +400,7 @@ bool Barrer(const Mascara& m, const MapaBits& mapa, Borrador& b, const Recuadro&
   yLo = std::max(yLo, v.y0);
   yHi = std::min(yHi, v.y1);
   if (yLo > yHi) return false;
+  if (!AcotarPorBandas(m, mapa, v, R, yLo, yHi)) return false;
 
   if (static_cast<int64_t>(b.izquierda.size()) < alto) {
     b.izquierda.resize(static_cast<size_t>(alto));
