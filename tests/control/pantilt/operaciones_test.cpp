@@ -130,7 +130,7 @@ TEST(OperacionesConexion, FailedConnectsReturn0AndSendNoModeCommand) {
        .transcripcion = nullptr},
       {.que = "accepts, never answers", .ajustes = {.mudo = true}, .guion = {}, .transcripcion = "COM2 |"},
       {.que = "silent after the port",
-       .ajustes = {},
+       .ajustes = RelevoFalso::Ajustes(),
        .guion = {prueba::kCallar},
        .transcripcion = "COM2 205 ? |"},
   };
