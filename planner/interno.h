@@ -42,13 +42,13 @@ class Lienzo {
   // CargarImagen in two halves, so that the map buffer can be filled in the same pass: Abrir
   // reads the file into `lectura` with CargarImagen's faults and makes room for the picture,
   // changing nothing; Tomar then makes the picture read the canvas, and with a system also a new
-  // buffer of it (LecturaBmp::Volcar: its id, M_NULL when it cannot be allocated). Nothing may
-  // fault between the two.
+  // buffer of it (LecturaBmp::Volcar: its id, M_NULL when it cannot be allocated), and lets the
+  // file go (LecturaBmp::Soltar). Nothing may fault between the two.
   void Abrir(const std::string& fichero, imaging::LecturaBmp& lectura);
-  void Tomar(const imaging::LecturaBmp& lectura);
+  void Tomar(imaging::LecturaBmp& lectura);
   // A grid map's picture, already read and judged (LeerMapaRejilla).
   void TomarImagen(const imaging::Imagen& imagen);
-  MIL_ID Tomar(const imaging::LecturaBmp& lectura, MIL_ID sys);
+  MIL_ID Tomar(imaging::LecturaBmp& lectura, MIL_ID sys);
   // Coordinate system (0, 0)-(ancho, alto): one user unit stays one image pixel whatever the
   // host passes, so there is nothing to keep.
   void FijarEscala(double /*ancho*/, double /*alto*/) {}
@@ -78,7 +78,7 @@ class Lienzo {
   bool GuardarPng(const std::string& fichero) const;
 
  private:
-  void Tomado(const imaging::LecturaBmp& lectura);
+  void Tomado(imaging::LecturaBmp& lectura);
 
   int32_t ancho_ = 0, alto_ = 0;
   std::vector<int32_t> pixeles_;

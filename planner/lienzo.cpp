@@ -91,23 +91,24 @@ void Lienzo::Abrir(const std::string& fichero, imaging::LecturaBmp& lectura) {
   }
 }
 
-void Lienzo::Tomar(const imaging::LecturaBmp& lectura) {
+void Lienzo::Tomar(imaging::LecturaBmp& lectura) {
   pixeles_.resize(static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto()));
   lectura.Empaquetar(pixeles_.data());
   Tomado(lectura);
 }
 
-MIL_ID Lienzo::Tomar(const imaging::LecturaBmp& lectura, MIL_ID sys) {
+MIL_ID Lienzo::Tomar(imaging::LecturaBmp& lectura, MIL_ID sys) {
   pixeles_.resize(static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto()));
   const MIL_ID id = lectura.Volcar(sys, M_ATRIB_MAPA, pixeles_.data(), nullptr);
   Tomado(lectura);
   return id;
 }
 
-void Lienzo::Tomado(const imaging::LecturaBmp& lectura) {
+void Lienzo::Tomado(imaging::LecturaBmp& lectura) {
   ancho_ = lectura.Ancho();
   alto_ = lectura.Alto();
   ++version_;
+  lectura.Soltar();
 }
 
 int32_t Lienzo::LeerPunto(double x, double y) const {

@@ -17,6 +17,23 @@ bool ImagenValida(const Imagen& imagen);
 // Sides every file format written here holds.
 bool LadoCodificable(int64_t ancho, int64_t alto);
 
+// The first bytes of a file, mapped for reading; unmapped with the holder (or by Soltar).
+class Proyeccion {
+ public:
+  Proyeccion() = default;
+  ~Proyeccion() { Soltar(); }
+  Proyeccion(const Proyeccion&) = delete;
+  Proyeccion& operator=(const Proyeccion&) = delete;
+
+  const char* Datos() const { return static_cast<const char*>(inicio_); }
+  void Soltar();
+
+ private:
+  friend class Fichero;
+  void* inicio_ = nullptr;
+  size_t bytes_ = 0;
+};
+
 class Fichero {
  public:
   Fichero() = default;
@@ -31,6 +48,12 @@ class Fichero {
   bool Leer(size_t n, std::string* datos);
   // The same into the caller's storage (room for `n` bytes), with the count read in `hechos`.
   bool LeerEn(size_t n, char* destino, size_t* hechos);
+  // The first `n` bytes (1 <= n <= Tamano()) mapped into `p`, which stays readable after the file
+  // is closed; false, with `p` empty, where the platform or the file cannot be mapped or the file
+  // is no longer `n` bytes long, and the bytes must then be read. A file cut short while mapped
+  // makes reading past its new end fault, as it does for every mapping: a map file is not
+  // rewritten while it is being loaded.
+  bool Proyectar(size_t n, Proyeccion* p);
 
  private:
   int descriptor_ = -1;

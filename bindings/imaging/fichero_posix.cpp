@@ -1,6 +1,7 @@
 // The file seam on POSIX: opened without blocking so that a pipe is seen for what it is before
 // anything waits on it.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,35 @@ bool Fichero::LeerEn(size_t n, char* destino, size_t* hechos) {
   leidos_ += h;
   *hechos = h;
   return ok;
+}
+
+void Proyeccion::Soltar() {
+  if (inicio_ != nullptr) ::munmap(inicio_, bytes_);
+  inicio_ = nullptr;
+  bytes_ = 0;
+}
+
+bool Fichero::Proyectar(size_t n, Proyeccion* p) {
+  p->Soltar();
+  if (n == 0 || n > tamano_) return false;
+  // The page table filled in one step where the system can: the pages are in the cache when a
+  // map was read a moment ago, and faulting them one run at a time costs more than reading.
+  int opciones = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+  opciones |= MAP_POPULATE;
+#endif
+  void* inicio = ::mmap(nullptr, n, PROT_READ, opciones, descriptor_, 0);
+  if (inicio == MAP_FAILED) return false;
+  // Cut short since it was opened: a read past the end would fault, so the caller reads instead
+  // and sees the short file.
+  struct stat estado {};
+  if (::fstat(descriptor_, &estado) != 0 || estado.st_size < 0 || static_cast<uint64_t>(estado.st_size) < n) {
+    ::munmap(inicio, n);
+    return false;
+  }
+  p->inicio_ = inicio;
+  p->bytes_ = n;
+  return true;
 }
 
 }  // namespace imaging::interno

@@ -61,4 +61,12 @@ bool Fichero::LeerEn(size_t n, char* destino, size_t* hechos) {
   return ok;
 }
 
+// Not mapped here: a mapped file cannot be replaced or removed until it is unmapped, and the
+// loaders read it instead.
+void Proyeccion::Soltar() {}
+
+bool Fichero::Proyectar(size_t /*n*/, Proyeccion* /*p*/) {
+  return false;
+}
+
 }  // namespace imaging::interno

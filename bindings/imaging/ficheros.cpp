@@ -425,8 +425,15 @@ void Fila(const uint8_t* origen, size_t ancho, int32_t* palabras, uint8_t* r, ui
 LecturaBmp::LecturaBmp() = default;
 LecturaBmp::~LecturaBmp() = default;
 
+void LecturaBmp::Soltar() {
+  leido_ = false;
+  bytes_ = nullptr;
+  if (proyeccion_ != nullptr) proyeccion_->Soltar();
+}
+
 bool LecturaBmp::Abrir(const std::string& fichero, std::string* error) {
   // As TamanoBmp: the headers alone.
+  Soltar();
   fichero_ = std::make_unique<interno::Fichero>();
   nombre_ = fichero;
   tamano_ = 0;
@@ -458,21 +465,33 @@ bool LecturaBmp::Leer(std::string* error) {
   Cabecera c;
   if (!AnalizarCabecera({datos_.get(), tamano_}, f->Tamano(), &c, error)) return false;
   const size_t fin = c.inicioPixeles + BytesFila(c.ancho) * static_cast<size_t>(c.alto);
-  if (capacidad_ < fin) {
-    // Only the bytes read so far need keeping: the rest is overwritten by the read.
-    auto nuevos = std::make_unique_for_overwrite<char[]>(fin);
-    PaginasGrandes(nuevos.get(), fin);
-    std::memcpy(nuevos.get(), datos_.get(), tamano_);
-    datos_ = std::move(nuevos);
-    capacidad_ = fin;
-  }
-  size_t hechos = 0;
-  if (!f->LeerEn(fin - tamano_, datos_.get() + tamano_, &hechos)) {
+  if (proyeccion_ == nullptr) proyeccion_ = std::make_unique<interno::Proyeccion>();
+  if (f->Proyectar(fin, proyeccion_.get())) {
+    // Decoded from the page cache itself: no store of the file's bytes is written. The headers
+    // are judged again on what was mapped, as on what was read below.
+    if (!AnalizarCabecera({proyeccion_->Datos(), fin}, fin, &c, error)) {
+      proyeccion_->Soltar();
+      return false;
+    }
+    bytes_ = proyeccion_->Datos();
+  } else {
+    if (capacidad_ < fin) {
+      // Only the bytes read so far need keeping: the rest is overwritten by the read.
+      auto nuevos = std::make_unique_for_overwrite<char[]>(fin);
+      PaginasGrandes(nuevos.get(), fin);
+      std::memcpy(nuevos.get(), datos_.get(), tamano_);
+      datos_ = std::move(nuevos);
+      capacidad_ = fin;
+    }
+    size_t hechos = 0;
+    if (!f->LeerEn(fin - tamano_, datos_.get() + tamano_, &hechos)) {
+      tamano_ += hechos;
+      return Fallo(error, "cannot read " + nombre_);
+    }
     tamano_ += hechos;
-    return Fallo(error, "cannot read " + nombre_);
+    if (!AnalizarCabecera({datos_.get(), tamano_}, tamano_, &c, error)) return false;
+    bytes_ = datos_.get();
   }
-  tamano_ += hechos;
-  if (!AnalizarCabecera({datos_.get(), tamano_}, tamano_, &c, error)) return false;
   ancho_ = c.ancho;
   alto_ = c.alto;
   abajoArriba_ = c.abajoArriba;
@@ -485,7 +504,7 @@ void LecturaBmp::Recorrer(int32_t* empaquetado, const Vista* vista) const {
   if (!leido_) return;
   const size_t fila = BytesFila(ancho_), ancho = static_cast<size_t>(ancho_),
                alto = static_cast<size_t>(alto_);
-  const auto* base = reinterpret_cast<const uint8_t*>(datos_.get()) + inicioPixeles_;
+  const auto* base = reinterpret_cast<const uint8_t*>(bytes_) + inicioPixeles_;
   for (size_t y = 0; y < alto; ++y) {
     const uint8_t* origen = base + (abajoArriba_ ? alto - 1 - y : y) * fila;
     int32_t* palabras = empaquetado != nullptr ? empaquetado + y * ancho : nullptr;
@@ -532,7 +551,7 @@ void LecturaBmp::Decodificar(Imagen* imagen) const {
   imagen->ancho = ancho_;
   imagen->alto = alto_;
   imagen->rgb.resize(static_cast<size_t>(ancho_) * static_cast<size_t>(alto_) * 3);
-  DecodificarFilas(datos_.get(), c, imagen->rgb.data());
+  DecodificarFilas(bytes_, c, imagen->rgb.data());
 }
 
 }  // namespace imaging

@@ -268,13 +268,16 @@ IMAGING_API void PaginasGrandes(void* inicio, size_t bytes);
 
 namespace interno {
 class Fichero;
-}
+class Proyeccion;
+}  // namespace interno
 
 // One read of a bitmap file for several targets, in two steps so that the caller can decide on
 // the declared size before the pixels are read: Abrir opens the file and checks its headers as
 // TamanoBmp does, Leer reads the pixels and checks the file as CargarBmp does (and closes it).
-// The picture read then goes into a new buffer and onto packed words in one pass. The bytes'
-// storage is kept for the next file.
+// The picture read then goes into a new buffer and onto packed words in one pass. Where the
+// platform can, Leer maps the file instead of copying its bytes, and the pixels are decoded from
+// the mapping until Soltar or the next Abrir; elsewhere the bytes' storage is kept for the next
+// file.
 class IMAGING_API LecturaBmp {
  public:
   LecturaBmp();
@@ -301,13 +304,18 @@ class IMAGING_API LecturaBmp {
   void Empaquetar(int32_t* empaquetado) const { Recorrer(empaquetado, nullptr); }
   // The picture as CargarBmp decodes it.
   void Decodificar(Imagen* imagen) const;
+  // Done with the picture read: a mapping of the file is undone, and the three above do nothing
+  // until the next true Leer.
+  void Soltar();
 
  private:
   void Recorrer(int32_t* empaquetado, const Vista* vista) const;
 
   std::unique_ptr<interno::Fichero> fichero_;
   std::string nombre_;
-  std::unique_ptr<char[]> datos_;  // the file's bytes up to the end of the pixels
+  std::unique_ptr<char[]> datos_;  // the headers, or the file's bytes up to the end of the pixels
+  std::unique_ptr<interno::Proyeccion> proyeccion_;
+  const char* bytes_ = nullptr;  // the file's bytes read: the mapping's or datos_
   size_t capacidad_ = 0, tamano_ = 0;
   int32_t ancho_ = 0, alto_ = 0;
   bool abajoArriba_ = true, leido_ = false;
