@@ -129,9 +129,9 @@ MIL_ID AsignarBuffer(MIL_ID sys, MIL_INT bandas, MIL_INT ancho, MIL_INT alto, MI
     if (bytes > 0 && mismo != reciclados.end()) {
       o.pixeles->datos.swap(*mismo);
     } else {
-      // Room only: no byte is touched until the clear or the load writes it.
+      // Room only (in large pages where there are some): no byte is touched until the clear or
+      // the load writes it.
       o.pixeles->datos.resize(bytes);
-      PaginasGrandes(o.pixeles->datos.data(), bytes);
     }
     o.pixeles->pendiente = gris >= 0 ? static_cast<int16_t>(gris) : int16_t{-1};
   } catch (const std::bad_alloc&) {

@@ -1,19 +1,51 @@
 // PaginasGrandes on POSIX: madvise over the whole pages of the store, where the system
-// knows the advice; nothing where it does not.
+// knows the advice; nothing where it does not. Pixel stores of a large page or more start on a
+// large page's boundary and end on one.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 
+#include "bindings/imaging/registro.h"
 #include <imaging/imaging.h>
 
 namespace imaging {
 
+namespace {
+
+constexpr size_t kPaginaGrande = size_t{2} << 20;
+
+}  // namespace
+
+void* interno::PedirAlmacen(size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kPaginaGrande) {
+    if (bytes > SIZE_MAX - kPaginaGrande) throw std::bad_alloc();
+    const size_t entero = (bytes + kPaginaGrande - 1) & ~(kPaginaGrande - 1);
+    void* p = ::operator new (entero, std::align_val_t{kPaginaGrande});
+    PaginasGrandes(p, entero);
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void interno::SoltarAlmacen(void* p, size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kPaginaGrande) {
+    ::operator delete (p, std::align_val_t{kPaginaGrande});
+    return;
+  }
+#endif
+  (void)bytes;
+  ::operator delete(p);
+}
+
 void PaginasGrandes(void* inicio, size_t bytes) {
 #ifdef MADV_HUGEPAGE
   // Below a large page there is nothing to gain.
-  constexpr size_t kMinimo = size_t{2} << 20;
-  if (bytes < kMinimo) return;
+  if (bytes < kPaginaGrande) return;
   static const uintptr_t pagina = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   const uintptr_t a = (reinterpret_cast<uintptr_t>(inicio) + pagina - 1) & ~(pagina - 1);
   const uintptr_t b = (reinterpret_cast<uintptr_t>(inicio) + bytes) & ~(pagina - 1);

@@ -19,6 +19,13 @@ enum class Tipo { Aplicacion, Sistema, Pantalla, Buffer, Grafico, Resultado, Dig
 
 class Captura;  // a digitizer's frame source (captura.h)
 
+// Storage for a pixel store (memoria_*.cpp). Where the system has large pages, a store of at
+// least one is placed on their boundaries and rounded up to whole ones, all of them advised
+// (PaginasGrandes), so that it is faulted in a few large pages: a store at any other address has
+// a head and a tail in small pages, most of a 3 MB buffer. Elsewhere plain operator new.
+void* PedirAlmacen(size_t bytes);
+void SoltarAlmacen(void* p, size_t bytes) noexcept;
+
 // Storage whose bytes are left as they come when it grows: what a buffer holds is written before
 // anyone sees it (a clear waiting in `pendiente`, or the picture a load writes at once).
 template <class T>
@@ -30,6 +37,11 @@ struct SinIniciar : std::allocator<T> {
   SinIniciar() = default;
   template <class U>
   SinIniciar(const SinIniciar<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(PedirAlmacen(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept { SoltarAlmacen(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
