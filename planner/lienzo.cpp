@@ -80,11 +80,12 @@ void Lienzo::Abrir(const std::string& fichero, imaging::LecturaBmp& lectura) {
   }
   try {
     if (!lectura.Leer(&error)) LanzarFalla(481);
-    // Room only: the pixels stay as they are until Tomar.
+    // Room only: the pixels stay as they are until Tomar, which writes every one of them.
     const size_t n = static_cast<size_t>(lectura.Ancho()) * static_cast<size_t>(lectura.Alto());
     if (pixeles_.capacity() < n) {
       pixeles_.reserve(n);
       imaging::PaginasGrandes(pixeles_.data(), n * sizeof(int32_t));
+      imaging::PoblarPaginas(pixeles_.data(), n * sizeof(int32_t));
     }
   } catch (const std::bad_alloc&) {
     LanzarFalla(7);

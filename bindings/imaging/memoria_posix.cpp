@@ -1,6 +1,7 @@
 // PaginasGrandes on POSIX: madvise over the whole pages of the store, where the system
 // knows the advice; nothing where it does not. Pixel stores of a large page or more start on a
-// large page's boundary and end on one.
+// large page's boundary and end on one. PoblarPaginas: madvise's populate-for-writing, where the
+// kernel has it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,6 +51,19 @@ void PaginasGrandes(void* inicio, size_t bytes) {
   const uintptr_t a = (reinterpret_cast<uintptr_t>(inicio) + pagina - 1) & ~(pagina - 1);
   const uintptr_t b = (reinterpret_cast<uintptr_t>(inicio) + bytes) & ~(pagina - 1);
   if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#else
+  (void)inicio;
+  (void)bytes;
+#endif
+}
+
+void PoblarPaginas(void* inicio, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t pagina = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(inicio) + pagina - 1) & ~(pagina - 1);
+  const uintptr_t b = (reinterpret_cast<uintptr_t>(inicio) + bytes) & ~(pagina - 1);
+  // Refused by kernels that do not know it: the pages then come one fault at a time, as before.
+  if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
 #else
   (void)inicio;
   (void)bytes;

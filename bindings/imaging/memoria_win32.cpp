@@ -10,6 +10,9 @@ namespace imaging {
 
 void PaginasGrandes(void* /*inicio*/, size_t /*bytes*/) {}
 
+// The pages come as the store is written.
+void PoblarPaginas(void* /*inicio*/, size_t /*bytes*/) {}
+
 void* interno::PedirAlmacen(size_t bytes) {
   return ::operator new(bytes);
 }

@@ -265,6 +265,11 @@ IMAGING_API bool GuardarMapaRejilla(const std::string& yaml, const Imagen& image
 // dozen steps instead of thousands. The contents and the addresses stay as they are; stores under
 // a large page are left alone.
 IMAGING_API void PaginasGrandes(void* inicio, size_t bytes);
+// For a fresh store that the caller is about to write whole (a canvas taking a map): its pages
+// made present in one step where the system can, instead of one fault per small page wherever
+// the store does not lie on large pages. Nothing else changes; a store that is to be written only
+// in part (a buffer whose clear waits) gains nothing and pays for every page.
+IMAGING_API void PoblarPaginas(void* inicio, size_t bytes);
 
 namespace interno {
 class Fichero;
