@@ -57,6 +57,7 @@ void Lienzo::CargarImagen(const std::string& fichero, imaging::Imagen* leida) {
     try {
       lectura.Decodificar(leida);
     } catch (const std::bad_alloc&) {
+      lectura.Soltar();
       LanzarFalla(7);
     }
   }
@@ -88,6 +89,7 @@ void Lienzo::Abrir(const std::string& fichero, imaging::LecturaBmp& lectura) {
       imaging::PoblarPaginas(pixeles_.data(), n * sizeof(int32_t));
     }
   } catch (const std::bad_alloc&) {
+    lectura.Soltar();  // the file is not kept mapped until the next load
     LanzarFalla(7);
   }
 }
