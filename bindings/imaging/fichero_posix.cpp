@@ -61,13 +61,7 @@ void Proyeccion::Soltar() {
 bool Fichero::Proyectar(size_t n, Proyeccion* p) {
   p->Soltar();
   if (n == 0 || n > tamano_) return false;
-  // The page table filled in one step where the system can: the pages are in the cache when a
-  // map was read a moment ago, and faulting them one run at a time costs more than reading.
-  int opciones = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-  opciones |= MAP_POPULATE;
-#endif
-  void* inicio = ::mmap(nullptr, n, PROT_READ, opciones, descriptor_, 0);
+  void* inicio = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, descriptor_, 0);
   if (inicio == MAP_FAILED) return false;
   // Cut short since it was opened: a read past the end would fault, so the caller reads instead
   // and sees the short file.
