@@ -25,6 +25,9 @@ namespace {
 constexpr int64_t kLadoMaximoBmp = 30000;
 constexpr size_t kCabeceraFichero = 14;
 constexpr uint32_t kCabeceraInfo = 40;
+// Files from this size on are mapped for reading (LecturaBmp): below it, mapping and unmapping
+// cost more than copying the bytes into a store that stays in cache and is kept for the next file.
+constexpr size_t kProyectarDesde = size_t{1} << 20;
 
 uint32_t Leer32(std::string_view d, size_t i) {
   return static_cast<uint32_t>(static_cast<uint8_t>(d[i])) |
@@ -466,7 +469,7 @@ bool LecturaBmp::Leer(std::string* error) {
   if (!AnalizarCabecera({datos_.get(), tamano_}, f->Tamano(), &c, error)) return false;
   const size_t fin = c.inicioPixeles + BytesFila(c.ancho) * static_cast<size_t>(c.alto);
   if (proyeccion_ == nullptr) proyeccion_ = std::make_unique<interno::Proyeccion>();
-  if (f->Proyectar(fin, proyeccion_.get())) {
+  if (fin >= kProyectarDesde && f->Proyectar(fin, proyeccion_.get())) {
     // Decoded from the page cache itself: no store of the file's bytes is written. The headers
     // are judged again on what was mapped, as on what was read below.
     if (!AnalizarCabecera({proyeccion_->Datos(), fin}, fin, &c, error)) {

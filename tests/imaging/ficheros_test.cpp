@@ -387,35 +387,38 @@ TEST(BmpLectura, OnePassGivesTheLoadedBufferAndTheDecodedPicture) {
 }
 
 // A file cut short between Abrir and Leer is refused as CargarBmp refuses it, however far into
-// its pixels the cut falls (its pages past the cut are gone); once let go, a reading gives nothing.
+// its pixels the cut falls (its pages past the cut are gone), whether it is small enough to be
+// read or large enough to be mapped; once let go, a reading gives nothing.
 TEST(BmpLectura, AFileCutShortAfterOpeningIsRefusedAndAReleasedReadingGivesNothing) {
-  const imaging::Imagen img = fixture::ImagenLlena(700, 12, 1, 2, 3);  // several pages of pixels
-  const std::string bueno = imaging::EscribirBmp(img);
   imaging::LecturaBmp lectura;
-  for (const size_t largo : {size_t{54}, size_t{4096}, size_t{4097}, bueno.size() - 1}) {
-    SCOPED_TRACE(largo);
+  for (const int alto : {12, 600}) {
+    const imaging::Imagen img = fixture::ImagenLlena(700, alto, 1, 2, 3);  // 25 kB, 1.3 MB
+    const std::string bueno = imaging::EscribirBmp(img);
+    for (const size_t largo : {size_t{54}, size_t{4096}, size_t{4097}, bueno.size() / 2, bueno.size() - 1}) {
+      SCOPED_TRACE(std::to_string(alto) + " rows cut to " + std::to_string(largo));
+      const std::string ruta = fixture::EscribirBytes(bueno, "cortado.bmp");
+      std::string error;
+      ASSERT_TRUE(lectura.Abrir(ruta, &error)) << error;
+      std::filesystem::resize_file(ruta, largo);
+      EXPECT_FALSE(lectura.Leer(&error));
+      EXPECT_EQ(error, "truncated pixel data");
+    }
+    SCOPED_TRACE(std::to_string(alto) + " rows");
     const std::string ruta = fixture::EscribirBytes(bueno, "cortado.bmp");
     std::string error;
     ASSERT_TRUE(lectura.Abrir(ruta, &error)) << error;
-    std::filesystem::resize_file(ruta, largo);
-    EXPECT_FALSE(lectura.Leer(&error));
-    EXPECT_EQ(error, "truncated pixel data");
+    ASSERT_TRUE(lectura.Leer(&error)) << error;
+    std::vector<int32_t> palabras(static_cast<size_t>(img.ancho) * img.alto, -1);
+    lectura.Empaquetar(palabras.data());
+    EXPECT_EQ(palabras, std::vector<int32_t>(palabras.size(), 1 | 2 << 8 | 3 << 16));
+    lectura.Soltar();
+    std::vector<int32_t> despues(palabras.size(), -1);
+    MIL_ID id = 5;
+    EXPECT_EQ(lectura.Volcar(M_DEFAULT, M_ATRIB_MAPA, despues.data(), &id), M_NULL);
+    EXPECT_EQ(id, M_NULL);
+    lectura.Empaquetar(despues.data());
+    EXPECT_EQ(despues, std::vector<int32_t>(palabras.size(), -1));
   }
-  const std::string ruta = fixture::EscribirBytes(bueno, "cortado.bmp");
-  std::string error;
-  ASSERT_TRUE(lectura.Abrir(ruta, &error)) << error;
-  ASSERT_TRUE(lectura.Leer(&error)) << error;
-  std::vector<int32_t> palabras(static_cast<size_t>(img.ancho) * img.alto, -1);
-  lectura.Empaquetar(palabras.data());
-  EXPECT_EQ(palabras.front(), 1 | 2 << 8 | 3 << 16);
-  EXPECT_EQ(palabras.back(), 1 | 2 << 8 | 3 << 16);
-  lectura.Soltar();
-  std::vector<int32_t> despues(palabras.size(), -1);
-  MIL_ID id = 5;
-  EXPECT_EQ(lectura.Volcar(M_DEFAULT, M_ATRIB_MAPA, despues.data(), &id), M_NULL);
-  EXPECT_EQ(id, M_NULL);
-  lectura.Empaquetar(despues.data());
-  EXPECT_EQ(despues, std::vector<int32_t>(palabras.size(), -1));
 }
 
 TEST(Bmp, DiskInquireLoadAndExportThroughBuffers) {
