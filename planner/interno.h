@@ -60,7 +60,7 @@ class Lienzo {
   int32_t LeerPunto(double x, double y) const;
   void PintarPunto(double x, double y, int32_t color);
   void Linea(double x1, double y1, double x2, double y2, int32_t color);
-  // Linea's pixels and version, drawn faster (lienzo_aristas.cpp): the builder's edges.
+  // Linea's pixels and version, drawn faster: the builder's edges.
   void LineaDeArista(double x1, double y1, double x2, double y2, int32_t color);
   // Outline of radius r in `color`; filled with the fill colour first when the fill style is
   // solid (0).

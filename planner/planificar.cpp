@@ -335,6 +335,12 @@ void RoadmapCreciente::MoverNodo(Velmor& obj, int32_t nodo, int32_t x, int32_t y
 
 namespace {
 
+// Columns of the tree matrix the published build is given (two more for a search), the same for
+// a first plan and a replan.
+int32_t ColumnasDeArbol(const AjustesRoadMap& a) {
+  return std::max<int32_t>(a.conmax, a.kvehins + 1) + 3;
+}
+
 ReglaCrecimiento Regla(float rad7, const AjustesRoadMap& a) {
   ReglaCrecimiento regla;
   regla.radio = static_cast<double>(rad7);
@@ -426,7 +432,7 @@ int16_t Velmor::PlanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu& t
   // 1. The published build, on matrices sized as its caller sizes them.
   AjustesRoadMap& a = Ajustes;
   const int32_t ultimo = std::max<int32_t>(a.vmax, 2);
-  const int32_t columnas = std::max<int32_t>(a.conmax, a.kvehins + 1) + 3;  // two more for a search
+  const int32_t columnas = ColumnasDeArbol(a);
   Matriu v, t, d;
   v.mat.Dimensionar(0, std::max(ultimo + 1, 3), 0, 2);
   t.mat.Dimensionar(0, std::max(ultimo + 1, 3), 0, columnas);
@@ -466,7 +472,7 @@ int16_t Velmor::ReplanificarRuta(std::string& NombreFichero, Matriu& v7, Matriu&
       dist7.mat.Superior(0) < ultimo)
     LanzarFalla(9);
   AjustesRoadMap& a = Ajustes;
-  const int32_t columnas = std::max<int32_t>(a.conmax, a.kvehins + 1) + 3;
+  const int32_t columnas = ColumnasDeArbol(a);
 
   // 1. The changed map for the segment test, and the roadmap as the last query left it.
   CargarMapaRecta(NombreFichero, App, Sys);

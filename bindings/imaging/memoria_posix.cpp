@@ -17,6 +17,14 @@ namespace {
 
 constexpr size_t kPaginaGrande = size_t{2} << 20;
 
+// madvise over the whole small pages of [inicio, inicio + bytes), which it needs page-aligned.
+[[maybe_unused]] void Aconsejar(void* inicio, size_t bytes, int consejo) {
+  static const uintptr_t pagina = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(inicio) + pagina - 1) & ~(pagina - 1);
+  const uintptr_t b = (reinterpret_cast<uintptr_t>(inicio) + bytes) & ~(pagina - 1);
+  if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, consejo);
+}
+
 }  // namespace
 
 void* interno::PedirAlmacen(size_t bytes) {
@@ -47,10 +55,7 @@ void PaginasGrandes(void* inicio, size_t bytes) {
 #ifdef MADV_HUGEPAGE
   // Below a large page there is nothing to gain.
   if (bytes < kPaginaGrande) return;
-  static const uintptr_t pagina = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t a = (reinterpret_cast<uintptr_t>(inicio) + pagina - 1) & ~(pagina - 1);
-  const uintptr_t b = (reinterpret_cast<uintptr_t>(inicio) + bytes) & ~(pagina - 1);
-  if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+  Aconsejar(inicio, bytes, MADV_HUGEPAGE);
 #else
   (void)inicio;
   (void)bytes;
@@ -59,11 +64,8 @@ void PaginasGrandes(void* inicio, size_t bytes) {
 
 void PoblarPaginas(void* inicio, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  static const uintptr_t pagina = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t a = (reinterpret_cast<uintptr_t>(inicio) + pagina - 1) & ~(pagina - 1);
-  const uintptr_t b = (reinterpret_cast<uintptr_t>(inicio) + bytes) & ~(pagina - 1);
   // Refused by kernels that do not know it: the pages then come one fault at a time, as before.
-  if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+  Aconsejar(inicio, bytes, MADV_POPULATE_WRITE);
 #else
   (void)inicio;
   (void)bytes;

@@ -604,10 +604,15 @@ void Construir(Grafo& g, const std::vector<std::vector<int16_t>>& listas,
   }
 }
 
-TEST_F(Anfitrion, BacktrackingOnTheWorkedExampleWithLimCamgener2) {
-  Grafo g;
+// The worked example itself: five nodes, the route 1-3-2 the shortest at 25.
+void EjemploTrabajado(Grafo& g) {
   Construir(g, {{}, {3, 4}, {3, 5}, {1, 2, 4}, {1, 3, 5}, {2, 4}},
             {{1, 3, 10}, {1, 4, 12}, {2, 3, 15}, {2, 5, 8}, {3, 4, 5}, {4, 5, 6}}, 6);
+}
+
+TEST_F(Anfitrion, BacktrackingOnTheWorkedExampleWithLimCamgener2) {
+  Grafo g;
+  EjemploTrabajado(g);
   MatriuPropia cami;
   Dimensionar(cami, 2, 6);
   VARIANT gx = Numero(2), sx = Numero(1), minlong, limCam = Numero(2);
@@ -919,8 +924,7 @@ TEST_F(Temprano, AFaultIsItsErrorCodeWithTheTextInTheErrorInformation) {
 
 TEST_F(Temprano, BacktrackingThroughTheVtableGivesItsResultAndWritesTheRecords) {
   Grafo g;
-  Construir(g, {{}, {3, 4}, {3, 5}, {1, 2, 4}, {1, 3, 5}, {2, 4}},
-            {{1, 3, 10}, {1, 4, 12}, {2, 3, 15}, {2, 5, 8}, {3, 4, 5}, {4, 5, 6}}, 6);
+  EjemploTrabajado(g);
   MatriuPropia cami;
   Dimensionar(cami, 2, 6);
   VARIANT gx = Numero(2), sx = Numero(1), minlong, limCam = Numero(2);
